@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the piano needs to build, run and test, and
+# only those that are missing. Run as root on Debian 12.
+set -euo pipefail
+
+packages=(
+  g++ cmake make pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  librtmidi-dev libfluidsynth-dev libjack-jackd2-dev
+  timgm6mb-soundfont fonts-wqy-zenhei
+  libgtest-dev libgmock-dev libbenchmark-dev
+  jackd2 xvfb xauth x11-apps imagemagick
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to enable real-time priority; answer it up front.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | debconf-set-selections 2>/dev/null || true
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"

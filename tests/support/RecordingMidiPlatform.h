@@ -1,0 +1,98 @@
+#pragma once
+
+#include "MidiPlatform.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+// A MIDI platform that records every call. Devices are given by name; a
+// device can be made to fail its capability query, its open or its sends.
+class RecordingMidiPlatform : public MidiPlatform {
+public:
+    struct Device {
+        std::string name;
+        MidiResult capsResult = midi_result::NoError;
+        MidiResult openResult = midi_result::NoError;
+        MidiResult sendResult = midi_result::NoError;
+        MidiResult closeResult = midi_result::NoError;
+    };
+
+    struct Sent {
+        MidiHandle handle;
+        std::uint32_t word;
+        bool operator==(const Sent&) const = default;
+    };
+
+    bool hasMapper = true;
+    Device mapper{"Built-in synthesizer"};
+    std::vector<Device> devices;
+
+    // Everything that happened, in order, e.g. "open -1", "close 1", "send 1 3c90".
+    std::vector<std::string> calls;
+    std::vector<Sent> sent;
+
+    // Words sent to the handle that is open, in order.
+    std::vector<std::uint32_t> Words() const {
+        std::vector<std::uint32_t> words;
+        for (const Sent& s : sent) words.push_back(s.word);
+        return words;
+    }
+
+    int DeviceCount() override { return static_cast<int>(devices.size()); }
+
+    MidiResult DeviceName(int id, std::string& name) override {
+        const Device* device = Find(id);
+        if (!device) return midi_result::BadDeviceId;
+        if (device->capsResult != midi_result::NoError) return device->capsResult;
+        name = device->name;
+        return midi_result::NoError;
+    }
+
+    MidiResult Open(int id, MidiHandle& handle) override {
+        calls.push_back("open " + std::to_string(id));
+        const Device* device = Find(id);
+        if (!device) return midi_result::BadDeviceId;
+        if (device->openResult != midi_result::NoError) return device->openResult;
+        handle = nextHandle++;
+        openDevices[handle] = id;
+        return midi_result::NoError;
+    }
+
+    MidiResult ShortMessage(MidiHandle handle, std::uint32_t word) override {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(word));
+        calls.push_back("send " + std::to_string(handle) + " " + hex);
+        auto open = openDevices.find(handle);
+        if (open == openDevices.end()) return midi_result::InvalidHandle;
+        const MidiResult result = Find(open->second)->sendResult;
+        if (result == midi_result::NoError) sent.push_back({handle, word});
+        return result;
+    }
+
+    MidiResult Close(MidiHandle handle) override {
+        calls.push_back("close " + std::to_string(handle));
+        auto open = openDevices.find(handle);
+        if (open == openDevices.end()) return midi_result::InvalidHandle;
+        const MidiResult result = Find(open->second)->closeResult;
+        openDevices.erase(open);
+        return result;
+    }
+
+    std::string ErrorText(MidiResult code) override { return "error " + std::to_string(code); }
+
+    bool IsOpen(MidiHandle handle) const { return openDevices.count(handle) != 0; }
+    std::size_t OpenCount() const { return openDevices.size(); }
+
+private:
+    Device* Find(int id) {
+        if (id == MidiMapperId) return hasMapper ? &mapper : nullptr;
+        if (id < 0 || id >= static_cast<int>(devices.size())) return nullptr;
+        return &devices[static_cast<std::size_t>(id)];
+    }
+
+    MidiHandle nextHandle = 1;
+    std::map<MidiHandle, int> openDevices;
+};
