@@ -9,7 +9,7 @@ packages=(
   librtmidi-dev libfluidsynth-dev libjack-jackd2-dev
   timgm6mb-soundfont fonts-wqy-zenhei
   libgtest-dev libgmock-dev libbenchmark-dev
-  jackd2 xvfb xauth x11-apps imagemagick
+  jackd2 xvfb xauth
 )
 
 missing=()

@@ -1,0 +1,140 @@
+#include "MidiOut.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int NoteOffStatus = 0x80;
+constexpr int NoteOnStatus = 0x90;
+constexpr int ControlChangeStatus = 0xB0;
+constexpr int ProgramChangeStatus = 0xC0;
+constexpr int BankSelectController = 0;
+constexpr int AllSoundOffController = 120;
+constexpr int AllNotesOffController = 123;
+
+bool IsStatusByte(std::int16_t value) { return value >= 0x80 && value <= 0xFF; }
+bool IsDataByte(std::int16_t value) { return value >= 0 && value <= 127; }
+
+std::size_t NoteBit(int channel, int note) { return static_cast<std::size_t>(channel * 128 + note); }
+
+} // namespace
+
+MidiOut::MidiOut(MidiPlatform& platform, MidiErrorReporter reporter)
+    : platform(platform), reporter(std::move(reporter)) {}
+
+std::uint32_t MidiOut::PackShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    return std::uint32_t{status} + std::uint32_t{data1} * 256u + std::uint32_t{data2} * 65536u;
+}
+
+bool MidiOut::ListDevices(DeviceList& list) {
+    list.Clear();
+    bool added = false;
+    std::string name;
+    if (platform.DeviceName(MidiMapperId, name) == midi_result::NoError) {
+        list.AddItem(name);
+        list.SetItemData(list.NewIndex(), MidiMapperId);
+        added = true;
+    }
+    const auto count = static_cast<std::int16_t>(platform.DeviceCount());
+    for (std::int16_t id = 0; id < count; ++id) {
+        if (platform.DeviceName(id, name) != midi_result::NoError) continue; // unreadable: left out
+        list.AddItem(name);
+        list.SetItemData(list.NewIndex(), id);
+        added = true;
+    }
+    return added;
+}
+
+bool MidiOut::OpenDevice(std::int16_t id) {
+    CloseDevice();
+    quietSendFailure.reset();
+    MidiHandle handle = 0;
+    const MidiResult result = platform.Open(id, handle);
+    if (result != midi_result::NoError) {
+        ShowMidiError(result);
+    } else {
+        hMidiOut = handle;
+    }
+    return hMidiOut != 0;
+}
+
+void MidiOut::CloseDevice() {
+    if (hMidiOut == 0) return;
+    ReleaseSoundingNotes();
+    const MidiResult result = platform.Close(hMidiOut);
+    if (result != midi_result::NoError) ShowMidiError(result);
+    hMidiOut = 0;
+    soundingNotes.reset();
+    quietSendFailure.reset();
+}
+
+void MidiOut::SendShortMessage(std::int16_t status, std::int16_t data1, std::int16_t data2) {
+    // Only a bad data file can produce values outside the MIDI ranges; its
+    // loader reports the file, and such a message is never sent.
+    if (!IsStatusByte(status) || !IsDataByte(data1) || !IsDataByte(data2)) return;
+
+    const auto statusByte = static_cast<std::uint8_t>(status);
+    const auto data1Byte = static_cast<std::uint8_t>(data1);
+    const auto data2Byte = static_cast<std::uint8_t>(data2);
+    const MidiResult result = platform.ShortMessage(hMidiOut, PackShortMessage(statusByte, data1Byte, data2Byte));
+    if (result == midi_result::NoError) {
+        quietSendFailure.reset();
+        TrackSoundingNote(statusByte, data1Byte, data2Byte);
+        return;
+    }
+    if (quietSendFailure == result) return;
+    quietSendFailure = result;
+    ShowMidiError(result);
+}
+
+void MidiOut::NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity) {
+    SendShortMessage(static_cast<std::int16_t>(NoteOnStatus + channel), note, velocity);
+}
+
+void MidiOut::NoteOff(std::int16_t channel, std::int16_t note) {
+    SendShortMessage(static_cast<std::int16_t>(NoteOffStatus + channel), note, 0);
+}
+
+void MidiOut::ControlChange(std::int16_t channel, std::int16_t controller, std::int16_t value) {
+    SendShortMessage(static_cast<std::int16_t>(ControlChangeStatus + channel), controller, value);
+}
+
+void MidiOut::SetInstrument(std::int16_t channel, std::int16_t bank, std::int16_t program) {
+    ControlChange(channel, BankSelectController, bank);
+    SendShortMessage(static_cast<std::int16_t>(ProgramChangeStatus + channel), program, 0);
+}
+
+void MidiOut::ShowMidiError(MidiResult code) {
+    if (reporter) reporter(platform.ErrorText(code));
+}
+
+void MidiOut::TrackSoundingNote(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) {
+    const int channel = status & 0x0F;
+    switch (status & 0xF0) {
+    case NoteOnStatus:
+        soundingNotes.set(NoteBit(channel, note), velocity != 0); // velocity 0 is a note-off
+        break;
+    case NoteOffStatus:
+        soundingNotes.reset(NoteBit(channel, note));
+        break;
+    case ControlChangeStatus:
+        if (note == AllSoundOffController || note == AllNotesOffController) {
+            for (int n = 0; n < 128; ++n) soundingNotes.reset(NoteBit(channel, n));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MidiOut::ReleaseSoundingNotes() {
+    if (soundingNotes.none()) return;
+    const auto sounding = soundingNotes;
+    for (int channel = 0; channel < 16; ++channel) {
+        for (int note = 0; note < 128; ++note) {
+            if (sounding.test(NoteBit(channel, note))) {
+                NoteOff(static_cast<std::int16_t>(channel), static_cast<std::int16_t>(note));
+            }
+        }
+    }
+}
