@@ -1,0 +1,168 @@
+#include "Form1.h"
+
+#include "DeviceCombo.h"
+#include "KeyPreview.h"
+#include "MuteStrip.h"
+#include "NoteName.h"
+#include "PianoKeyboard.h"
+#include "TextFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int DefaultInstrument = 44;
+constexpr int DefaultTranspose = 36;
+constexpr int DefaultVelocity = 63;
+constexpr int DefaultLayout = 0;
+constexpr int DefaultRange = 1;
+
+QString PathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+} // namespace
+
+void ShowModalMessage(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory, MessageReporter report,
+             QWidget* parent)
+    : QMainWindow(parent),
+      applicationDirectory(std::move(applicationDirectory)),
+      report(std::move(report)),
+      midi(platform, [this](const std::string& text) { this->report(windowTitle(), QString::fromStdString(text)); }) {
+    BuildElements();
+    keyPreview = new KeyPreview(this);
+    ConnectHandlers();
+    Timer1->start(); // the button poll runs from the moment the window exists
+    StartUp();
+}
+
+Form1::~Form1() = default;
+
+void Form1::ConnectHandlers() {
+    connect(ComDevies, &QComboBox::activated, this, &Form1::OnDeviceChosen);
+    connect(ComSounds, &QComboBox::activated, this, &Form1::OnInstrumentChosen);
+    connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::OnTransposeChanged);
+    connect(HScroll2, &QScrollBar::valueChanged, this, &Form1::OnVelocityChanged);
+    connect(Timer1, &QTimer::timeout, this, &Form1::OnButtonPoll);
+    connect(Timer2, &QTimer::timeout, this, [this] { songPlayer.SongStep(); });
+    connect(Command2, &QPushButton::clicked, this, &Form1::StartSong);
+    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+    connect(mnu_Close, &QAction::triggered, this, &QWidget::close);
+    connect(Picture1, &PianoKeyboard::keyDraggedOver, this,
+            [this](int key) { StrikePointerKey(state, notes, static_cast<std::int16_t>(key)); });
+    connect(Label1, &MuteStrip::pointerMoved, this, [this] { MuteAllKeys(state, notes); });
+    connect(keyPreview, &KeyPreview::characterTyped, this, &Form1::OnCharacterTyped);
+}
+
+void Form1::StartUp() {
+    ReportProblems(LoadKeyMap(keyMap, applicationDirectory));
+
+    midi.ListDevices(*ComDevies);
+    SelectDeviceEntry(0); // with no device at all the list stays empty and nothing opens
+
+    for (const std::string& text : LayoutTexts) Combo2->addItem(QString::fromStdString(text));
+    Combo2->setCurrentIndex(DefaultLayout);
+    for (const std::string& text : RangeTexts) Combo1->addItem(QString::fromStdString(text));
+    Combo1->setCurrentIndex(DefaultRange);
+
+    LoadInstrumentNames();
+
+    SetTransposeSlider(DefaultTranspose);
+    HScroll2->setValue(DefaultVelocity);
+}
+
+void Form1::LoadInstrumentNames() {
+    const std::filesystem::path path = applicationDirectory / "genmidi.txt";
+    const std::optional<QStringList> names = ReadTextLines(PathText(path));
+    if (!names) {
+        report(windowTitle(), QStringLiteral("找不到乐器名称文件 %1").arg(PathText(path)));
+        return;
+    }
+    ComSounds->addItems(*names);
+    if (names->size() <= DefaultInstrument) {
+        report(windowTitle(), QStringLiteral("乐器名称文件 %1 只有 %2 行，无法选择第 %3 号乐器")
+                                  .arg(PathText(path))
+                                  .arg(names->size())
+                                  .arg(DefaultInstrument));
+        return;
+    }
+    SelectInstrumentEntry(DefaultInstrument);
+}
+
+void Form1::ReportProblems(const std::vector<std::string>& problems) {
+    if (problems.empty()) return;
+    QStringList lines;
+    for (const std::string& problem : problems) lines << QString::fromStdString(problem);
+    report(windowTitle(), lines.join(QLatin1Char('\n')));
+}
+
+void Form1::SelectDeviceEntry(int index) {
+    if (index < 0 || index >= ComDevies->count()) return;
+    ComDevies->setCurrentIndex(index);
+    OnDeviceChosen(index);
+}
+
+void Form1::SelectInstrumentEntry(int index) {
+    if (index < 0 || index >= ComSounds->count()) return;
+    ComSounds->setCurrentIndex(index);
+    OnInstrumentChosen(index);
+}
+
+void Form1::SetTransposeSlider(int value) { HScroll1->setValue(value); }
+
+void Form1::OnDeviceChosen(int index) {
+    // The item data is the device id, -1 being the built-in synthesizer.
+    midi.OpenDevice(static_cast<std::int16_t>(ComDevies->ItemData(index)));
+}
+
+void Form1::OnInstrumentChosen(int index) { midi.SetInstrument(0, 0, static_cast<std::int16_t>(index)); }
+
+void Form1::OnTransposeChanged(int value) {
+    SetTranspose(state, static_cast<std::int16_t>(value));
+    Label2->setText(NoteName(value % 12));
+}
+
+void Form1::OnVelocityChanged(int value) { SetVelocity(state, static_cast<std::int16_t>(value)); }
+
+void Form1::OnButtonPoll() { PollButton(state, QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)); }
+
+void Form1::OnCharacterTyped(int code) {
+    HandleTypedChar(state, notes, keyMap, code, Combo2->currentIndex(), Combo1->currentIndex());
+}
+
+void Form1::StartSong() {
+    if (songPlayer.Playing()) return;
+    ReportProblems(songPlayer.StartSong(applicationDirectory));
+}
+
+void Form1::SetPlayButtonEnabled(bool enabled) { Command2->setEnabled(enabled); }
+
+void Form1::SetSongClockEnabled(bool enabled) {
+    if (enabled) {
+        Timer2->start();
+    } else {
+        Timer2->stop();
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // Closing ends the program at once: no song step or poll runs after it.
+    Timer1->stop();
+    Timer2->stop();
+    if (!deviceClosed) {
+        deviceClosed = true;
+        midi.CloseDevice();
+    }
+    event->accept();
+    QCoreApplication::quit();
+}

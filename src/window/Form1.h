@@ -1,0 +1,110 @@
+#pragma once
+
+#include "KeyboardPlay.h"
+#include "MidiNoteOutput.h"
+#include "MidiOut.h"
+#include "PerformanceState.h"
+#include "SongPlayer.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+
+class DeviceCombo;
+class KeyPreview;
+class MuteStrip;
+class PianoKeyboard;
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+// Shows a problem to the user and returns once it has been acknowledged.
+using MessageReporter = std::function<void(const QString& title, const QString& text)>;
+
+// A modal message box with one OK button.
+void ShowModalMessage(const QString& title, const QString& text);
+
+// The program's only window: the on-screen keyboard, the mute strip, the
+// device, instrument, layout and range lists, the transpose and volume
+// sliders, the play and power buttons. Constructing it runs the start-up.
+class Form1 : public QMainWindow, private SongHost {
+    Q_OBJECT
+public:
+    Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
+          MessageReporter report = ShowModalMessage, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Selecting a list entry or setting a slider from the program has the
+    // same effect as the user's own choice.
+    void SelectDeviceEntry(int index) override;
+    void SelectInstrumentEntry(int index) override;
+    void SetTransposeSlider(int value) override;
+
+    const PerformanceState& Performance() const { return state; }
+    const KeyMap& Keys() const { return keyMap; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildElements();
+    void BuildKeyboardArea(QWidget* client);
+    void ConnectHandlers();
+    void StartUp();
+    void LoadInstrumentNames();
+    void ReportProblems(const std::vector<std::string>& problems);
+
+    void OnDeviceChosen(int index);
+    void OnInstrumentChosen(int index);
+    void OnTransposeChanged(int value);
+    void OnVelocityChanged(int value);
+    void OnButtonPoll();
+    void OnCharacterTyped(int code);
+    void StartSong();
+
+    void SetPlayButtonEnabled(bool enabled) override;
+    void SetSongClockEnabled(bool enabled) override;
+
+    std::filesystem::path applicationDirectory;
+    MessageReporter report;
+    MidiOut midi;
+    MidiNoteOutput notes{midi};
+    PerformanceState state;
+    KeyMap keyMap{};
+    SongPlayer songPlayer{state, notes, *this};
+    bool deviceClosed = false;
+
+    QLabel* Label3 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QFrame* Frame1 = nullptr;
+    std::array<QLabel*, 2> Label4{};
+    DeviceCombo* ComDevies = nullptr;
+    QComboBox* ComSounds = nullptr;
+    QFrame* Frame2 = nullptr;
+    QLabel* Label7 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label5 = nullptr;
+    QScrollBar* HScroll2 = nullptr;
+    MuteStrip* Label1 = nullptr;
+    QFrame* Line1 = nullptr;
+    QFrame* Line2 = nullptr;
+    QFrame* Line3 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    PianoKeyboard* Picture1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QMenu* mnu_File = nullptr;
+    QAction* mnu_Close = nullptr;
+    KeyPreview* keyPreview = nullptr;
+};

@@ -1,0 +1,156 @@
+// Builds the elements of the main window at their places, in twips.
+#include "DeviceCombo.h"
+#include "Form1.h"
+#include "MuteStrip.h"
+#include "PianoKeyboard.h"
+#include "Twips.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFont>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+constexpr unsigned int DarkBlue = 0x00C00000;
+constexpr unsigned int LightBlue = 0x00FF8080;
+constexpr unsigned int Navy = 0x00800000;
+constexpr int ClientWidth = 9345;
+constexpr int ClientHeight = 3420;
+
+QString Css(unsigned int bgr) { return FromBgr(bgr).name(); }
+
+// The Chinese captions ask for the font 黑体; on this system a CJK sans-serif
+// face stands in for it.
+QFont HeiTi(int pointSize, bool bold = false) {
+    QFont font(QStringLiteral("黑体"), pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, QRect twipsRect) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(twipsRect);
+    return widget;
+}
+
+QLabel* CaptionLabel(QWidget* parent, const char* name, const QString& text, QRect rect) {
+    auto* label = Place(new QLabel(text, parent), name, rect);
+    label->setStyleSheet(QStringLiteral("background-color: %1; color: white;").arg(Css(DarkBlue)));
+    return label;
+}
+
+QComboBox* ListBox(QComboBox* combo, QWidget* parent, const char* name, QRect rect) {
+    combo->setParent(parent);
+    combo->setEditable(false);
+    return Place(combo, name, rect);
+}
+
+QFrame* Line(QWidget* parent, const char* name, QRect rect) {
+    auto* line = Place(new QFrame(parent), name, rect);
+    line->setStyleSheet(QStringLiteral("background-color: %1;").arg(Css(LightBlue)));
+    return line;
+}
+
+} // namespace
+
+void Form1::BuildElements() {
+    QFont::insertSubstitutions(QStringLiteral("黑体"),
+                               {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
+                                QStringLiteral("Droid Sans Fallback")});
+
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tonwick1.0"));
+    setWindowIcon(QIcon(QStringLiteral(":/tonwick.png")));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    mnu_File = menuBar()->addMenu(QStringLiteral("File"));
+    mnu_File->setObjectName(QStringLiteral("mnu_File"));
+    mnu_Close = mnu_File->addAction(QStringLiteral("关闭"));
+    mnu_Close->setObjectName(QStringLiteral("mnu_Close"));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(Px(ClientWidth), Px(ClientHeight));
+    client->setAutoFillBackground(true);
+    QPalette palette = client->palette();
+    palette.setColor(QPalette::Window, FromBgr(DarkBlue));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    client->setPalette(palette);
+    setCentralWidget(client);
+
+    Label3 = Place(new QLabel(QStringLiteral("LARK MIDI PIANO"), client), "Label3", TwipsRect(540, 60, 2655, 315));
+    Label3->setFont(HeiTi(18, true));
+    Label3->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(Css(LightBlue)));
+
+    Command2 = Place(new QPushButton(QStringLiteral("演奏家Lumo"), client), "Command2", TwipsRect(4440, 180, 1455, 255));
+    Command1 = Place(new QPushButton(QStringLiteral("Power"), client), "Command1", TwipsRect(5940, 180, 735, 255));
+    Command1->setStyleSheet(QStringLiteral("background-color: %1;").arg(Css(LightBlue)));
+
+    const QString frameStyle = QStringLiteral("QFrame#%1 { background-color: %2; border: 2px groove #c0c0c0; }");
+    Frame1 = Place(new QFrame(client), "Frame1", TwipsRect(240, 420, 6435, 555));
+    Frame1->setStyleSheet(frameStyle.arg(QStringLiteral("Frame1"), Css(DarkBlue)));
+    Label4[0] = CaptionLabel(Frame1, "Label4_0", QStringLiteral("设备∶"), TwipsRect(120, 240, 915, 255));
+    ComDevies = static_cast<DeviceCombo*>(ListBox(new DeviceCombo, Frame1, "ComDevies", TwipsRect(660, 180, 2835, 300)));
+    Label4[1] = CaptionLabel(Frame1, "Label4_1", QStringLiteral("乐器∶"), TwipsRect(3960, 240, 915, 255));
+    ComSounds = ListBox(new QComboBox, Frame1, "ComSounds", TwipsRect(4500, 180, 1815, 300));
+    const QString listStyle = QStringLiteral("QComboBox { background-color: %1; color: white; }").arg(Css(LightBlue));
+    ComDevies->setStyleSheet(listStyle);
+    ComSounds->setStyleSheet(listStyle);
+
+    Frame2 = Place(new QFrame(client), "Frame2", TwipsRect(6780, 120, 2355, 855));
+    Frame2->setStyleSheet(frameStyle.arg(QStringLiteral("Frame2"), Css(DarkBlue)));
+    Label7 = CaptionLabel(Frame2, "Label7", QStringLiteral("音调∶"), TwipsRect(120, 240, 915, 195));
+    HScroll1 = Place(new QScrollBar(Qt::Horizontal, Frame2), "HScroll1", TwipsRect(660, 180, 1035, 255));
+    HScroll1->setRange(0, 63);
+    Label2 = Place(new QLabel(QStringLiteral("Label2"), Frame2), "Label2", TwipsRect(1800, 180, 375, 255));
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setStyleSheet(QStringLiteral("background-color: white; color: black; border: 1px solid black;"));
+    Label5 = CaptionLabel(Frame2, "Label5", QStringLiteral("音量∶"), TwipsRect(120, 540, 675, 195));
+    HScroll2 = Place(new QScrollBar(Qt::Horizontal, Frame2), "HScroll2", TwipsRect(660, 540, 1575, 255));
+    HScroll2->setRange(0, 127);
+    for (QScrollBar* slider : {HScroll1, HScroll2}) {
+        slider->setSingleStep(1);
+        slider->setPageStep(1);
+    }
+
+    Label1 = Place(new MuteStrip(QStringLiteral("消音板"), client), "Label1", TwipsRect(240, 1020, 8895, 315));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setStyleSheet(QStringLiteral("background-color: %1; color: white;").arg(Css(Navy)));
+
+    BuildKeyboardArea(client);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(100);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setTimerType(Qt::PreciseTimer);
+    Timer2->setInterval(150);
+
+    adjustSize();
+    setFixedSize(size());
+}
+
+void Form1::BuildKeyboardArea(QWidget* client) {
+    Line1 = Line(client, "Line1", QRect(Px(60), Px(1320), Px(9300 - 60) + 1, 1));
+    Line2 = Line(client, "Line2", QRect(Px(9300), Px(1320), 1, Px(2280 - 1320) + 1));
+    Line3 = Line(client, "Line3", QRect(Px(60), Px(1320), 1, Px(2280 - 1320) + 1));
+
+    Picture1 = new PianoKeyboard(client);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->move(Px(120), Px(1380));
+
+    Combo2 = ListBox(new QComboBox, client, "Combo2", TwipsRect(2310, 2505, 5115, 360));
+    Combo1 = ListBox(new QComboBox, client, "Combo1", TwipsRect(2310, 2910, 5115, 360));
+    for (QComboBox* combo : {Combo2, Combo1}) combo->setFont(HeiTi(12));
+}

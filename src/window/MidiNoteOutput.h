@@ -1,0 +1,17 @@
+#pragma once
+
+#include "MidiOut.h"
+#include "NoteOutput.h"
+
+// Struck notes go out through the MIDI output.
+class MidiNoteOutput : public NoteOutput {
+public:
+    explicit MidiNoteOutput(MidiOut& midi) : midi(midi) {}
+    void NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity) override {
+        midi.NoteOn(channel, note, velocity);
+    }
+    void NoteOff(std::int16_t channel, std::int16_t note) override { midi.NoteOff(channel, note); }
+
+private:
+    MidiOut& midi;
+};

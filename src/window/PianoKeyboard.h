@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+// The 65 keys of the on-screen board, chromatic from C (0) to E (64). Keys
+// never change their look. A press of the primary button on a key, and every
+// pointer move while that button stays down, reports the key under the
+// pointer; moves over anything that is not a key report nothing.
+class PianoKeyboard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int KeyCount = 65;
+
+    explicit PianoKeyboard(QWidget* parent = nullptr);
+
+    static bool IsBlackKey(int key);
+    // A key's rectangle in this widget's coordinates.
+    static QRect KeyRect(int key);
+    // The key under `point`, black keys first; -1 when there is none.
+    static int KeyAt(QPoint point);
+
+signals:
+    void keyDraggedOver(int key);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void ReportKeyAt(QPoint point);
+
+    bool dragging = false;
+};

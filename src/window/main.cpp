@@ -1,0 +1,21 @@
+#include "Form1.h"
+#include "SystemMidiPlatform.h"
+
+#include <QApplication>
+
+#include <filesystem>
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tonwick"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    // The data files lie beside the executable.
+    const std::filesystem::path applicationDirectory = QCoreApplication::applicationDirPath().toStdString();
+    const std::unique_ptr<MidiPlatform> platform = CreateSystemMidiPlatform(applicationDirectory);
+
+    Form1 window(*platform, applicationDirectory);
+    window.show();
+    return app.exec();
+}
