@@ -1,0 +1,158 @@
+#include "WindowFixture.h"
+
+#include "KeyPreview.h"
+#include "PianoKeyboard.h"
+#include "Twips.h"
+
+#include <gmock/gmock.h>
+
+#include <QKeyEvent>
+#include <QWindow>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr int Transpose = 36;
+
+// Counts the key presses that reach one widget.
+struct KeyPressCounter : QObject {
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) ++presses;
+        return false;
+    }
+};
+
+struct PointerFixture : WindowFixture {
+    QWindow* Handle() const { return window->windowHandle(); }
+
+    QPoint OnBoard(int x, int y) const { return Find<PianoKeyboard>("Picture1")->mapTo(window.get(), QPoint(x, y)); }
+
+    // Presses at (fromX, y) of the board, slides pixel by pixel to toX, releases.
+    // Waits for the button poll to find the button up, as it does 100 ms
+    // after start-up, so that even key 0 (every slot's start) sounds.
+    void Slide(int fromX, int toX, int y) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Performance().RestrikeAllowed; }));
+        QTest::mousePress(Handle(), Qt::LeftButton, {}, OnBoard(fromX, y));
+        for (int x = fromX + 1; x <= toX; ++x) QTest::mouseMove(Handle(), OnBoard(x, y));
+        QTest::mouseRelease(Handle(), Qt::LeftButton, {}, OnBoard(toX, y));
+    }
+
+    std::vector<int> KeysSounded() const {
+        std::vector<int> keys;
+        for (int note : NoteOns()) keys.push_back(note - Transpose);
+        return keys;
+    }
+};
+
+TEST(PianoKeyboardGeometry, KeysLieWhereTheBoardDrawsThem) {
+    // White key j starts 16 pixels after white key j-1; black keys sit 12 pixels into the white key below.
+    EXPECT_EQ(PianoKeyboard::KeyRect(0), QRect(0, 0, 17, 69));
+    EXPECT_EQ(PianoKeyboard::KeyRect(1), QRect(12, 0, 9, 41));
+    EXPECT_EQ(PianoKeyboard::KeyRect(6), QRect(60, 0, 9, 41));
+    EXPECT_EQ(PianoKeyboard::KeyRect(63), QRect(Px(8940 - 120), 0, 9, 41));
+    EXPECT_EQ(PianoKeyboard::KeyRect(64).right(), Px(9000 - 120) + 16);
+    int white = 0;
+    for (int key = 0; key < PianoKeyboard::KeyCount; ++key) {
+        white += !PianoKeyboard::IsBlackKey(key);
+        EXPECT_EQ(PianoKeyboard::KeyAt(PianoKeyboard::KeyRect(key).center()), key) << key;
+    }
+    EXPECT_EQ(white, 38);
+    EXPECT_EQ(PianoKeyboard::KeyAt(QPoint(700, 10)), -1);
+}
+
+TEST_F(PointerFixture, SlidingAcrossTheUpperPartSoundsEveryKeyInTurn) {
+    Open();
+    Forget();
+    Slide(4, PianoKeyboard::KeyRect(4).center().x(), 10);
+    EXPECT_THAT(KeysSounded(), ElementsAre(0, 1, 2, 3, 4));
+    // Each new key cuts the one before: off 0+T (nothing sounded yet), on 0, off 0, on 1, ...
+    const std::vector<std::uint32_t> words = platform.Words();
+    ASSERT_EQ(words.size(), 10u);
+    for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
+        EXPECT_EQ(words[i] & 0xF0, 0x80u);
+        EXPECT_EQ(words[i + 1] & 0xF0, 0x90u);
+        if (i > 0) {
+            EXPECT_EQ((words[i] >> 8) & 0x7F, (words[i - 1] >> 8) & 0x7F);
+        }
+    }
+}
+
+TEST_F(PointerFixture, SlidingAcrossTheLowerPartSoundsOnlyWhiteKeys) {
+    Open();
+    Forget();
+    Slide(4, PianoKeyboard::KeyRect(4).center().x(), 60);
+    EXPECT_THAT(KeysSounded(), ElementsAre(0, 2, 4));
+}
+
+TEST_F(PointerFixture, ClickSoundsItsKeyAndReleaseLeavesItSounding) {
+    Open();
+    Forget();
+    const QPoint key24 = PianoKeyboard::KeyRect(24).center();
+    QTest::mouseClick(Handle(), Qt::LeftButton, {}, OnBoard(key24.x(), key24.y()));
+    EXPECT_THAT(platform.Words(), ElementsAre(0x000000u | 0x80 | (36 << 8), 0x90u | (60 << 8) | (63 << 16)));
+
+    // Moving off the board while the button is held, and the release, send nothing.
+    Forget();
+    QTest::mousePress(Handle(), Qt::LeftButton, {}, OnBoard(key24.x(), 20));
+    QTest::mouseMove(Handle(), OnBoard(key24.x(), -40));
+    QTest::mouseRelease(Handle(), Qt::LeftButton, {}, OnBoard(key24.x(), -40));
+    EXPECT_THAT(platform.Words(), IsEmpty()) << "the same key before any poll is not struck again";
+}
+
+TEST_F(PointerFixture, PointerOverTheMuteStripSilencesEveryKey) {
+    Open();
+    Forget();
+    auto* strip = Find<QLabel>("Label1");
+    QTest::mouseMove(Handle(), strip->mapTo(window.get(), QPoint(100, 10)));
+    QTest::mouseMove(Handle(), strip->mapTo(window.get(), QPoint(101, 10)));
+    const std::vector<std::uint32_t> words = platform.Words();
+    ASSERT_EQ(words.size(), 130u);
+    for (int k = 0; k < 65; ++k) {
+        EXPECT_EQ(words[static_cast<std::size_t>(k)], 0x80u | static_cast<std::uint32_t>(Transpose + k) << 8);
+    }
+}
+
+TEST_F(PointerFixture, TypingPlaysWhileAListHasTheFocusAndTheListStillGetsIt) {
+    Open();
+    auto* sounds = Find<QComboBox>("ComSounds");
+    sounds->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounds->hasFocus(); }));
+    KeyPressCounter counter;
+    sounds->installEventFilter(&counter);
+    Forget();
+
+    QTest::keyClick(sounds, Qt::Key_5, Qt::NoModifier);
+    const int key = window->Keys()[7]; // digit 5 is slot 6; range 1 starts at entry 1
+    EXPECT_THAT(KeysSounded(), ElementsAre(key));
+    EXPECT_EQ(counter.presses, 1);
+
+    // An auto-repeat of the same key before any poll does not sound again; Shift types nothing.
+    QTest::keyPress(sounds, Qt::Key_5, Qt::NoModifier);
+    QTest::keyClick(sounds, Qt::Key_Shift);
+    EXPECT_THAT(KeysSounded(), ElementsAre(key));
+    EXPECT_EQ(counter.presses, 3);
+    sounds->removeEventFilter(&counter);
+}
+
+TEST(KeyPreviewCodes, KeysBecomeTheirCharacterCodes) {
+    struct Case {
+        int key;
+        const char* text;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_Backspace, "\x08", 8}, {Qt::Key_Return, "\r", 13}, {Qt::Key_Enter, "\r", 13},
+        {Qt::Key_Escape, "\x1b", 27},   {Qt::Key_5, "5", 53},       {Qt::Key_Exclam, "!", 33},
+        {Qt::Key_QuoteLeft, "`", 96},   {Qt::Key_Backslash, "\\", 92}, {Qt::Key_Asterisk, "*", 42},
+        {Qt::Key_Shift, "", -1},        {Qt::Key_Left, "", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeyPreview::CharacterCode(c.key, QString::fromLatin1(c.text)), c.code) << c.text;
+    }
+}
+
+} // namespace

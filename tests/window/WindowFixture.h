@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Form1.h"
+#include "RecordingMidiPlatform.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A main window over a recording MIDI platform, in a directory of its own
+// that holds the shipped data files unless a test replaces them.
+struct WindowFixture : ::testing::Test {
+    QTemporaryDir directory;
+    RecordingMidiPlatform platform;
+    std::vector<QString> messages;
+    std::unique_ptr<Form1> window;
+
+    void SetUp() override {
+        ASSERT_TRUE(directory.isValid());
+        platform.devices = {{"Port A"}, {"Port B"}};
+        for (const char* name : {"tdhao.txt", "genmidi.txt", "haap.txt"}) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TONWICK_DATA_DIR "/") + name, directory.filePath(name)));
+        }
+    }
+
+    void WriteDataFile(const char* name, const QByteArray& content) {
+        QFile::remove(directory.filePath(name));
+        QFile file(directory.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    void RemoveDataFile(const char* name) { QFile::remove(directory.filePath(name)); }
+
+    void Open() {
+        window = std::make_unique<Form1>(platform, directory.path().toStdString(),
+                                         [this](const QString&, const QString& text) { messages.push_back(text); });
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    template <typename T> T* Find(const char* name) const {
+        T* element = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(element, nullptr) << name;
+        return element;
+    }
+
+    // The note numbers of the note-ons sent, and all words, since the last Forget().
+    std::vector<int> NoteOns() const {
+        std::vector<int> notes;
+        for (std::uint32_t word : platform.Words()) {
+            if ((word & 0xF0) == 0x90) notes.push_back(static_cast<int>((word >> 8) & 0x7F));
+        }
+        return notes;
+    }
+    void Forget() {
+        platform.sent.clear();
+        platform.calls.clear();
+    }
+};
