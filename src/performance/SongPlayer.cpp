@@ -1,0 +1,152 @@
+#include "SongPlayer.h"
+
+#include <climits>
+#include <system_error>
+
+namespace {
+
+// A step strikes key v+7 and then key v+31 of the pointer slot; values from
+// 100 up are rests.
+constexpr long long RestFrom = 100;
+constexpr long long LowOffset = 7;
+constexpr long long HighOffset = 31;
+
+// What the song player sets up before the first step.
+constexpr int SongDeviceEntry = 0;
+constexpr int SongInstrumentEntry = 9;
+constexpr int SongTranspose = 32;
+
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view Trim(std::string_view line) {
+    const auto trimmed = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!line.empty() && trimmed(line.front())) line.remove_prefix(1);
+    while (!line.empty() && trimmed(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+std::string DisplayName(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return (error ? file : absolute.lexically_normal()).string();
+}
+
+} // namespace
+
+SongLine ParseSongLine(std::string_view line) {
+    line = Trim(line);
+    if (line == "End") return {true, 0};
+
+    // The leading number: optional sign, digits, optional fraction. Text after
+    // it is ignored; a line without one is 0.
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+
+    // Digit strings too long for a long long stop growing at its largest
+    // value, which is a rest (or, negative, a step off the board) either way.
+    long long magnitude = 0;
+    bool saturated = false;
+    for (; i < line.size() && IsDigit(line[i]); ++i) {
+        const int digit = line[i] - '0';
+        if (saturated || magnitude > (LLONG_MAX - digit) / 10) {
+            magnitude = LLONG_MAX;
+            saturated = true;
+        } else {
+            magnitude = magnitude * 10 + digit;
+        }
+    }
+
+    // Round the fraction to the nearest whole number, a half to the even one,
+    // by looking at its digits rather than through floating point.
+    if (i < line.size() && line[i] == '.') {
+        ++i;
+        int firstDigit = -1;
+        bool laterNonZero = false;
+        for (; i < line.size() && IsDigit(line[i]); ++i) {
+            if (firstDigit < 0)
+                firstDigit = line[i] - '0';
+            else if (line[i] != '0')
+                laterNonZero = true;
+        }
+        const bool up = firstDigit > 5 || (firstDigit == 5 && (laterNonZero || magnitude % 2 != 0));
+        if (up && !saturated) ++magnitude;
+    }
+
+    return {false, negative ? -magnitude : magnitude};
+}
+
+SongPlayer::SongPlayer(PerformanceState& state, NoteOutput& out, SongHost& host)
+    : state(state), out(out), host(host) {}
+
+std::vector<std::string> SongPlayer::StartSong(const std::filesystem::path& applicationDirectory) {
+    // Starting again while a song plays begins from a clean stop.
+    StopSong();
+
+    const std::filesystem::path file = applicationDirectory / "haap.txt";
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return {"找不到乐曲文件 " + DisplayName(file)};
+    if (std::filesystem::is_directory(file, error)) return {"无法打开乐曲文件 " + DisplayName(file)};
+    song.clear();
+    song.open(file, std::ios::binary);
+    if (!song.is_open()) return {"无法打开乐曲文件 " + DisplayName(file)};
+
+    // Step over a byte order mark so the first line reads as a number.
+    char head[Bom.size()] = {};
+    song.read(head, static_cast<std::streamsize>(Bom.size()));
+    if (song.gcount() != static_cast<std::streamsize>(Bom.size()) || std::string_view(head, Bom.size()) != Bom) {
+        song.clear();
+        song.seekg(0);
+    }
+    playing = true;
+
+    host.SelectDeviceEntry(SongDeviceEntry);
+    host.SelectInstrumentEntry(SongInstrumentEntry);
+    host.SetTransposeSlider(SongTranspose);
+    host.SetSongClockEnabled(true);
+    host.SetPlayButtonEnabled(false);
+    return {};
+}
+
+void SongPlayer::SongStep() {
+    if (!playing) return;
+
+    std::string line;
+    if (!std::getline(song, line)) {
+        // A song without its end marker ends at the end of the file.
+        StopSong();
+        return;
+    }
+
+    const SongLine step = ParseSongLine(line);
+    if (step.IsEnd) {
+        StopSong();
+        return;
+    }
+    if (step.Value < RestFrom) {
+        const long long low = step.Value + LowOffset;
+        const long long high = step.Value + HighOffset;
+        // Both keys must lie on the board; a step reaching past it is silent.
+        if (low >= 0 && high < KeyCount) {
+            StrikePointerKey(state, out, static_cast<std::int16_t>(low));
+            StrikePointerKey(state, out, static_cast<std::int16_t>(high));
+        }
+    }
+    // Every step lets the next one strike the same key again.
+    AllowRestrike(state);
+}
+
+void SongPlayer::StopSong() {
+    if (!playing) return;
+    playing = false;
+    song.close();
+    host.SetSongClockEnabled(false);
+    host.SetPlayButtonEnabled(true);
+    MuteAllKeys(state, out);
+}
+
+bool SongPlayer::Playing() const {
+    return playing;
+}
