@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  librtmidi-dev libfluidsynth-dev libjack-jackd2-dev
+  librtmidi-dev libfluidsynth-dev libjack-jackd2-dev libasound2-dev
   timgm6mb-soundfont fonts-wqy-zenhei
   libgtest-dev libgmock-dev libbenchmark-dev
   jackd2 xvfb xauth

@@ -4,9 +4,17 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The MIDI platform of this system: device -1 (the mapper) is the built-in
 // General MIDI synthesizer, devices 0 to N-1 are the MIDI output ports that
 // the ALSA sequencer and then JACK report. `applicationDirectory` is where a
 // "default.sf2" beside the program is looked for.
 std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(const std::filesystem::path& applicationDirectory);
+
+// The same platform with the places to look for the soundfont (the first
+// that exists is used; with none the mapper does not exist) and the audio
+// drivers to try for the mapper, in order, given explicitly.
+std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(std::vector<std::filesystem::path> soundFontCandidates,
+                                                       std::vector<std::string> audioDrivers);

@@ -1,0 +1,89 @@
+#include "LibraryLog.h"
+
+#include <alsa/asoundlib.h>
+#include <fluidsynth.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+namespace library_log {
+namespace {
+
+constexpr std::size_t KeptLines = 2;
+
+struct Line {
+    std::uint64_t sequence;
+    std::string text;
+};
+
+std::mutex linesMutex;
+std::deque<Line> lines;                  // guarded by linesMutex
+std::atomic<std::uint64_t> lastSequence{0};
+
+void Record(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) return;
+    std::lock_guard lock(linesMutex);
+    lines.push_back({++lastSequence, std::move(text)});
+    if (lines.size() > KeptLines) lines.pop_front();
+}
+
+void FluidError(int, const char* message, void*) {
+    if (message) Record(message);
+}
+
+void FluidQuiet(int, const char*, void*) {}
+
+void JackError(const char* message) {
+    if (message) Record(std::string("JACK: ") + message);
+}
+
+void JackQuiet(const char*) {}
+
+void AlsaError(const char*, int, const char*, int err, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::string line = std::string("ALSA: ") + text;
+    if (err != 0) line += std::string(": ") + snd_strerror(err);
+    Record(std::move(line));
+}
+
+} // namespace
+
+void Install() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        fluid_set_log_function(FLUID_PANIC, FluidError, nullptr);
+        fluid_set_log_function(FLUID_ERR, FluidError, nullptr);
+        fluid_set_log_function(FLUID_WARN, FluidQuiet, nullptr);
+        fluid_set_log_function(FLUID_INFO, FluidQuiet, nullptr);
+        fluid_set_log_function(FLUID_DBG, FluidQuiet, nullptr);
+        jack_set_error_function(JackError);
+        jack_set_info_function(JackQuiet);
+        snd_lib_error_set_handler(AlsaError);
+    });
+}
+
+std::uint64_t Mark() { return lastSequence.load(std::memory_order_relaxed); }
+
+std::string ErrorsSince(std::uint64_t mark) {
+    std::lock_guard lock(linesMutex);
+    std::string joined;
+    for (const Line& line : lines) {
+        if (line.sequence <= mark) continue;
+        if (!joined.empty()) joined += "; ";
+        joined += line.text;
+    }
+    return joined;
+}
+
+} // namespace library_log

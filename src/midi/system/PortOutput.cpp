@@ -1,0 +1,178 @@
+#include "PortOutput.h"
+
+#include "JackServer.h"
+#include "LibraryLog.h"
+#include "ShortMessage.h"
+
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+// RtMidi reports problems through this callback once one is set, instead
+// of printing them and throwing.
+struct RtMidiErrors {
+    bool any = false;
+    RtMidiError::Type type = RtMidiError::UNSPECIFIED;
+    std::string text;
+
+    static void Callback(RtMidiError::Type type, const std::string& text, void* self) {
+        auto* errors = static_cast<RtMidiErrors*>(self);
+        errors->any = true;
+        errors->type = type;
+        errors->text = text;
+    }
+};
+
+namespace {
+
+constexpr const char* ClientName = "tonwick";
+constexpr const char* OutputPortName = "midi_out";
+constexpr std::chrono::milliseconds ConnectTimeout{2000};
+
+RtMidi::Api ToRtMidi(PortApi api) { return api == PortApi::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA; }
+
+MidiResult CodeFor(RtMidiError::Type type) {
+    switch (type) {
+    case RtMidiError::NO_DEVICES_FOUND:
+    case RtMidiError::INVALID_DEVICE:
+        return midi_result::BadDeviceId;
+    case RtMidiError::MEMORY_ERROR:
+        return midi_result::NoMemory;
+    case RtMidiError::INVALID_PARAMETER:
+    case RtMidiError::INVALID_USE:
+        return midi_result::InvalidParameter;
+    default:
+        return midi_result::Error;
+    }
+}
+
+// Why `api` cannot start, or "" when it can. Checked first because RtMidi
+// prints to the console when its constructor fails.
+std::string Unavailable(PortApi api) {
+    std::vector<RtMidi::Api> compiled;
+    RtMidi::getCompiledApi(compiled);
+    if (std::find(compiled.begin(), compiled.end(), ToRtMidi(api)) == compiled.end()) {
+        return "RtMidi 不支持 " + RtMidi::getApiDisplayName(ToRtMidi(api));
+    }
+    if (api == PortApi::AlsaSequencer && access("/dev/snd/seq", R_OK | W_OK) != 0) return "无法访问 /dev/snd/seq";
+    if (api == PortApi::Jack && !JackServerRunning()) return "JACK 服务器未运行";
+    return {};
+}
+
+std::unique_ptr<RtMidiOut> Construct(PortApi api, RtMidiErrors& errors, MidiResult& code, std::string& error) {
+    library_log::Install();
+    if (std::string why = Unavailable(api); !why.empty()) {
+        code = midi_result::NoDriver;
+        error = why;
+        return nullptr;
+    }
+    try {
+        auto out = std::make_unique<RtMidiOut>(ToRtMidi(api), ClientName);
+        out->setErrorCallback(&RtMidiErrors::Callback, &errors);
+        return out;
+    } catch (const RtMidiError& e) {
+        code = CodeFor(e.getType());
+        error = e.getMessage();
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::vector<PortInfo> ListOutputPorts() {
+    std::vector<PortInfo> ports;
+    for (PortApi api : {PortApi::AlsaSequencer, PortApi::Jack}) {
+        RtMidiErrors errors;
+        MidiResult code = midi_result::NoError;
+        std::string error;
+        std::unique_ptr<RtMidiOut> out = Construct(api, errors, code, error);
+        if (!out) continue;
+        const unsigned count = out->getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            errors.any = false;
+            std::string name = out->getPortName(i);
+            if (!errors.any && !name.empty()) ports.push_back({api, std::move(name)});
+        }
+    }
+    return ports;
+}
+
+std::unique_ptr<PortOutput> PortOutput::Open(const PortInfo& port, MidiResult& code, std::string& error) {
+    std::unique_ptr<PortOutput> output(new PortOutput);
+    output->errors = std::make_unique<RtMidiErrors>();
+    output->port = port;
+    output->out = Construct(port.api, *output->errors, code, error);
+    if (!output->out) return nullptr;
+
+    RtMidiOut& out = *output->out;
+    RtMidiErrors& errors = *output->errors;
+    const unsigned count = out.getPortCount();
+    unsigned index = count;
+    for (unsigned i = 0; i < count && index == count; ++i) {
+        if (out.getPortName(i) == port.name) index = i;
+    }
+    if (index == count) {
+        code = midi_result::BadDeviceId;
+        error = "端口已不存在：" + port.name;
+        return nullptr;
+    }
+
+    std::set<std::string> connectedBefore;
+    if (port.api == PortApi::Jack) {
+        output->watch = JackPortWatch::Start(port.name, error);
+        if (!output->watch) {
+            code = midi_result::NoDriver;
+            return nullptr;
+        }
+        connectedBefore = output->watch->Connections();
+    }
+
+    errors.any = false;
+    out.openPort(index, OutputPortName);
+    if (errors.any) {
+        code = CodeFor(errors.type);
+        error = errors.text;
+        return nullptr;
+    }
+    // RtMidi does not report a failing JACK connection, and messages sent
+    // before the connection is live are dropped: wait until it is.
+    if (output->watch && !output->watch->WaitForNewConnection(connectedBefore, ConnectTimeout)) {
+        code = midi_result::Error;
+        error = "无法连接到 JACK 端口：" + port.name;
+        const std::string lost = output->watch->Lost();
+        if (!lost.empty()) error += "（" + lost + "）";
+        return nullptr;
+    }
+    return output;
+}
+
+PortOutput::~PortOutput() {
+    // The RtMidi client goes first so the watched port is not reported gone
+    // because of our own disconnection.
+    out.reset();
+    watch.reset();
+}
+
+MidiResult PortOutput::Send(std::uint32_t word, std::string& error) {
+    const ShortMessage m = ShortMessage::Unpack(word);
+    const int length = ShortMessageLength(m.status);
+    if (length == 0 || m.data1 > 127 || m.data2 > 127) return midi_result::InvalidParameter;
+    // A dead JACK server no longer drains RtMidi's queue; sending into it
+    // would silently lose the message and, once the queue is full, block.
+    if (std::string lost = Lost(); !lost.empty()) {
+        error = std::move(lost);
+        return midi_result::NoDriver;
+    }
+    const unsigned char bytes[3] = {m.status, m.data1, m.data2};
+    errors->any = false;
+    out->sendMessage(bytes, static_cast<std::size_t>(length));
+    if (errors->any) {
+        error = errors->text;
+        return CodeFor(errors->type);
+    }
+    return midi_result::NoError;
+}
+
+std::string PortOutput::Lost() { return watch ? watch->Lost() : std::string(); }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "MidiResult.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class JackPortWatch;
+class RtMidiOut;
+struct RtMidiErrors;
+
+enum class PortApi { AlsaSequencer, Jack };
+
+struct PortInfo {
+    PortApi api;
+    std::string name; // as RtMidi names it
+    bool operator==(const PortInfo&) const = default;
+};
+
+// The MIDI output ports that the ALSA sequencer and then JACK report. An
+// API that cannot start (no /dev/snd/seq, no JACK server) adds nothing and
+// prints nothing.
+std::vector<PortInfo> ListOutputPorts();
+
+// One MIDI output port opened through RtMidi.
+class PortOutput {
+public:
+    // Finds `port` by name (ids can shift between listing and opening).
+    // nullptr with `code` and `error` set when it is gone or cannot be opened.
+    static std::unique_ptr<PortOutput> Open(const PortInfo& port, MidiResult& code, std::string& error);
+    ~PortOutput();
+    PortOutput(const PortOutput&) = delete;
+    PortOutput& operator=(const PortOutput&) = delete;
+
+    // Sends the message in `word` with its real length on the wire.
+    MidiResult Send(std::uint32_t word, std::string& error);
+
+    // Why the port cannot be reached any more (it or its JACK server went
+    // away), or "". ALSA ports are never reported lost.
+    std::string Lost();
+
+private:
+    PortOutput() = default;
+
+    std::unique_ptr<RtMidiErrors> errors;
+    std::unique_ptr<RtMidiOut> out;
+    std::unique_ptr<JackPortWatch> watch; // JACK ports only
+    PortInfo port;
+};

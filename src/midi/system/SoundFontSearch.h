@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+// Where the built-in synthesizer looks for its General MIDI soundfont, in
+// order: "default.sf2" beside the program, then Debian's chosen GM soundfont
+// and the two GM soundfonts Debian ships.
+std::vector<std::filesystem::path> SoundFontCandidates(const std::filesystem::path& applicationDirectory);
+
+// The first candidate that is a readable regular file (symbolic links followed).
+std::optional<std::filesystem::path> FindSoundFont(const std::vector<std::filesystem::path>& candidates);
+
+// Whether `path` starts like a SoundFont 2 file (a RIFF form of type sfbk).
+// FluidSynth hands anything else to further loaders that complain on the
+// console, so files are checked before they are given to it.
+bool IsSoundFont2File(const std::filesystem::path& path);

@@ -1,0 +1,84 @@
+#include "SynthAudioOutput.h"
+
+#include "JackServer.h"
+#include "LibraryLog.h"
+
+#include <set>
+
+namespace {
+
+void CollectOption(void* data, const char*, const char* option) {
+    static_cast<std::set<std::string>*>(data)->insert(option);
+}
+
+std::set<std::string> AvailableDrivers(fluid_settings_t* settings) {
+    std::set<std::string> drivers;
+    fluid_settings_foreach_option(settings, "audio.driver", &drivers, CollectOption);
+    return drivers;
+}
+
+// Why `driver` cannot be tried at all, or "" when it can.
+std::string Unavailable(const std::string& driver, const std::set<std::string>& available) {
+    if (!available.count(driver)) return "FluidSynth 不支持此驱动";
+    if (driver == "jack" && !JackServerRunning()) return "JACK 服务器未运行";
+    return {};
+}
+
+bool Configure(fluid_settings_t* settings, const std::string& driver) {
+    return fluid_settings_setstr(settings, "audio.driver", driver.c_str()) == FLUID_OK &&
+           fluid_settings_setint(settings, "audio.period-size", SynthAudioOutput::PeriodSize) == FLUID_OK &&
+           fluid_settings_setint(settings, "audio.periods", SynthAudioOutput::Periods) == FLUID_OK &&
+           (driver != "jack" || fluid_settings_setint(settings, "audio.jack.autoconnect", 1) == FLUID_OK) &&
+           (driver != "jack" || fluid_settings_setstr(settings, "audio.jack.id", "tonwick") == FLUID_OK);
+}
+
+} // namespace
+
+std::vector<std::string> SynthAudioOutput::DefaultDrivers() {
+    library_log::Install();
+    std::vector<std::string> drivers;
+    fluid_settings_t* settings = new_fluid_settings();
+    if (settings && AvailableDrivers(settings).count("pipewire")) drivers.push_back("pipewire");
+    delete_fluid_settings(settings);
+    drivers.insert(drivers.end(), {"pulseaudio", "jack", "alsa"});
+    return drivers;
+}
+
+std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, const std::vector<std::string>& drivers,
+                                                         std::string& error) {
+    library_log::Install();
+    const std::set<std::string> available = AvailableDrivers(engine.Settings());
+    std::string tried;
+    std::string lastReason = "没有可尝试的音频驱动";
+    for (const std::string& driver : drivers) {
+        if (!tried.empty()) tried += "、";
+        tried += driver;
+        lastReason = Unavailable(driver, available);
+        if (!lastReason.empty()) continue;
+
+        const std::uint64_t mark = library_log::Mark();
+        if (!Configure(engine.Settings(), driver)) {
+            lastReason = "无法设置音频参数";
+            continue;
+        }
+        if (fluid_audio_driver_t* audio = new_fluid_audio_driver(engine.Settings(), engine.Synth())) {
+            std::unique_ptr<SynthAudioOutput> output(new SynthAudioOutput(audio, driver));
+            if (driver != "jack") return output;
+            output->serverWatch = JackPortWatch::Start({}, lastReason);
+            if (output->serverWatch) return output;
+            continue; // the server went away just now
+        }
+        lastReason = library_log::ErrorsSince(mark);
+        if (lastReason.empty()) lastReason = "驱动无法打开";
+    }
+    const std::string lastDriver = drivers.empty() ? std::string() : drivers.back();
+    error = "无法打开任何音频输出（已尝试：" + tried + "）。" + (lastDriver.empty() ? "" : lastDriver + "：") + lastReason;
+    return nullptr;
+}
+
+SynthAudioOutput::~SynthAudioOutput() {
+    delete_fluid_audio_driver(audio);
+    serverWatch.reset();
+}
+
+std::string SynthAudioOutput::Lost() { return serverWatch ? serverWatch->Lost() : std::string(); }

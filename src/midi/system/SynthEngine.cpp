@@ -1,0 +1,130 @@
+#include "SynthEngine.h"
+
+#include "LibraryLog.h"
+#include "ShortMessage.h"
+#include "SoundFontSearch.h"
+
+namespace {
+
+std::string FailureText(const char* call, std::uint64_t mark) {
+    std::string text = std::string(call) + " 失败";
+    const std::string why = library_log::ErrorsSince(mark);
+    if (!why.empty()) text += "：" + why;
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<SynthEngine> SynthEngine::Create(const std::filesystem::path& soundFont,
+                                                 const SynthEngineOptions& options, std::string& error) {
+    library_log::Install();
+    if (!IsSoundFont2File(soundFont)) {
+        error = "不是 SoundFont 2 音色库：" + soundFont.string();
+        return nullptr;
+    }
+    const std::uint64_t mark = library_log::Mark();
+
+    fluid_settings_t* settings = new_fluid_settings();
+    if (!settings) {
+        error = FailureText("new_fluid_settings", mark);
+        return nullptr;
+    }
+    // Samples are read when a preset is first selected instead of all at
+    // once, so even a large soundfont opens quickly and uses less memory.
+    const bool configured = fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK &&
+                            fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate) == FLUID_OK &&
+                            fluid_settings_setint(settings, "synth.reverb.active", options.reverb) == FLUID_OK &&
+                            fluid_settings_setint(settings, "synth.chorus.active", options.chorus) == FLUID_OK;
+    if (!configured) {
+        error = FailureText("fluid_settings_set", mark);
+        delete_fluid_settings(settings);
+        return nullptr;
+    }
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    if (!synth) {
+        error = FailureText("new_fluid_synth", mark);
+        delete_fluid_settings(settings);
+        return nullptr;
+    }
+    std::unique_ptr<SynthEngine> engine(new SynthEngine(settings, synth));
+    if (fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+        error = FailureText(("加载音色库 " + soundFont.string()).c_str(), mark);
+        return nullptr;
+    }
+    return engine;
+}
+
+SynthEngine::~SynthEngine() {
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+}
+
+MidiResult SynthEngine::Play(std::uint32_t word, std::string& error) {
+    const ShortMessage m = ShortMessage::Unpack(word);
+    if (m.status < 0x80 || m.data1 > 127 || m.data2 > 127) return midi_result::InvalidParameter;
+
+    const std::uint64_t mark = library_log::Mark();
+    const int channel = m.Channel();
+    int result = FLUID_OK;
+    const char* call = nullptr;
+    switch (m.Kind()) {
+    case 0x80:
+        // FluidSynth reports a failure when no voice was sounding the key.
+        // With the arguments in range, that is the only way it fails, and a
+        // note-off for a silent key is not an error.
+        fluid_synth_noteoff(synth, channel, m.data1);
+        return midi_result::NoError;
+    case 0x90:
+        if (m.data2 == 0) {
+            fluid_synth_noteoff(synth, channel, m.data1); // see note-off above
+            return midi_result::NoError;
+        }
+        result = fluid_synth_noteon(synth, channel, m.data1, m.data2);
+        call = "fluid_synth_noteon";
+        break;
+    case 0xA0:
+        result = fluid_synth_key_pressure(synth, channel, m.data1, m.data2);
+        call = "fluid_synth_key_pressure";
+        break;
+    case 0xB0:
+        result = fluid_synth_cc(synth, channel, m.data1, m.data2);
+        call = "fluid_synth_cc";
+        break;
+    case 0xC0:
+        result = fluid_synth_program_change(synth, channel, m.data1);
+        call = "fluid_synth_program_change";
+        break;
+    case 0xD0:
+        result = fluid_synth_channel_pressure(synth, channel, m.data1);
+        call = "fluid_synth_channel_pressure";
+        break;
+    case 0xE0:
+        result = fluid_synth_pitch_bend(synth, channel, m.data1 | (m.data2 << 7));
+        call = "fluid_synth_pitch_bend";
+        break;
+    default: // system messages
+        if (m.status == 0xFF) {
+            result = fluid_synth_system_reset(synth);
+            call = "fluid_synth_system_reset";
+            break;
+        }
+        // Other system common and real-time messages mean nothing to a
+        // synthesizer without a sequencer; SysEx cannot be a short message.
+        return ShortMessageLength(m.status) == 0 ? midi_result::InvalidParameter : midi_result::NoError;
+    }
+    if (result == FLUID_FAILED) {
+        error = FailureText(call, mark);
+        return midi_result::Error;
+    }
+    return midi_result::NoError;
+}
+
+bool SynthEngine::Render(float* out, int frames) {
+    return fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2) == FLUID_OK;
+}
+
+double SynthEngine::SampleRate() const {
+    double rate = 0;
+    fluid_settings_getnum(settings, "synth.sample-rate", &rate);
+    return rate;
+}

@@ -1,0 +1,186 @@
+// Runs the system platform against a real JACK server of the test's own.
+
+#include "JackServerProcess.h"
+#include "SystemMidiPlatform.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using namespace std::chrono_literals;
+
+const std::filesystem::path TestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
+
+// A JACK client with one MIDI input port that keeps what it receives.
+class Capture {
+public:
+    static constexpr const char* PortName = "tonwick-capture:in";
+
+    Capture() : in(RtMidi::UNIX_JACK, "tonwick-capture") {
+        in.setErrorCallback(IgnoreRtMidiError);
+        in.ignoreTypes(false, false, false);
+        in.openVirtualPort("in");
+    }
+
+    // Waits for `count` messages (or 2 s) and returns what arrived by then.
+    std::vector<Bytes> Receive(std::size_t count) {
+        std::vector<Bytes> received;
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (received.size() < count && std::chrono::steady_clock::now() < deadline) {
+            Bytes message;
+            in.getMessage(&message);
+            if (message.empty()) {
+                std::this_thread::sleep_for(2ms);
+            } else {
+                received.push_back(std::move(message));
+            }
+        }
+        return received;
+    }
+
+private:
+    RtMidiIn in;
+};
+
+// Names of the ports connected to `portName`, seen by a client of our own.
+std::set<std::string> ConnectionsOf(const std::string& portName) {
+    std::set<std::string> names;
+    jack_client_t* client = jack_client_open("tonwick-check", JackNoStartServer, nullptr);
+    if (!client) return names;
+    if (jack_port_t* port = jack_port_by_name(client, portName.c_str())) {
+        if (const char** connections = jack_port_get_all_connections(client, port)) {
+            for (const char** name = connections; *name; ++name) names.insert(*name);
+            jack_free(connections);
+        }
+    }
+    jack_client_close(client);
+    return names;
+}
+
+int FindDevice(MidiPlatform& platform, const std::string& wanted) {
+    const int count = platform.DeviceCount();
+    for (int id = 0; id < count; ++id) {
+        std::string name;
+        if (platform.DeviceName(id, name) == midi_result::NoError && name == wanted) return id;
+    }
+    return -1;
+}
+
+class JackIntegration : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+    }
+
+    JackServerProcess server;
+};
+
+TEST_F(JackIntegration, PortReceivesExactBytesAndFailsOnceTheServerStops) {
+    auto capture = std::make_unique<Capture>();
+    auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+
+    const int id = FindDevice(*platform, Capture::PortName);
+    ASSERT_GE(id, 0) << "the capture port is not listed";
+    MidiHandle handle = 0;
+    ASSERT_EQ(platform->Open(id, handle), midi_result::NoError) << platform->ErrorText(1);
+    ASSERT_NE(handle, 0u);
+
+    // Sent at once: Open returns only when the connection carries messages.
+    // The program change word carries a stray data2 that must not be sent.
+    const std::vector<std::pair<std::uint32_t, Bytes>> messages = {
+        {0x0000B0, {0xB0, 0x00, 0x00}}, // bank select
+        {0x7F2CC0, {0xC0, 0x2C}},       // program change 44
+        {0x643C90, {0x90, 0x3C, 0x64}}, // note on
+        {0x003C80, {0x80, 0x3C, 0x00}}, // note off
+        {0x0040D3, {0xD3, 0x40}},       // channel pressure
+    };
+    std::vector<Bytes> expected;
+    for (const auto& [word, bytes] : messages) {
+        EXPECT_EQ(platform->ShortMessage(handle, word), midi_result::NoError);
+        expected.push_back(bytes);
+    }
+    EXPECT_EQ(capture->Receive(expected.size()), expected);
+
+    server.Stop();
+    // A client of a stopped server must be closed before any other client
+    // is opened in this process, or libjack crashes closing it later.
+    capture.reset();
+    MidiResult result = midi_result::NoError;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (result == midi_result::NoError && std::chrono::steady_clock::now() < deadline) {
+        result = platform->ShortMessage(handle, 0x643C90);
+        if (result == midi_result::NoError) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_NE(result, midi_result::NoError) << "sends still succeed with the server gone";
+    EXPECT_NE(platform->ErrorText(result).find("JACK"), std::string::npos) << platform->ErrorText(result);
+
+    EXPECT_EQ(FindDevice(*platform, Capture::PortName), -1);
+    EXPECT_EQ(platform->Close(handle), midi_result::NoError);
+    EXPECT_EQ(platform->ShortMessage(handle, 0x643C90), midi_result::InvalidHandle);
+}
+
+TEST_F(JackIntegration, OpeningAPortThatLeftSinceTheListingFails) {
+    auto capture = std::make_unique<Capture>();
+    auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+    const int id = FindDevice(*platform, Capture::PortName);
+    ASSERT_GE(id, 0);
+
+    capture.reset();
+    MidiHandle handle = 0;
+    const MidiResult result = platform->Open(id, handle);
+    EXPECT_NE(result, midi_result::NoError);
+    EXPECT_EQ(handle, 0u);
+    EXPECT_NE(platform->ErrorText(result).find(Capture::PortName), std::string::npos) << platform->ErrorText(result);
+}
+
+TEST_F(JackIntegration, MapperPlaysIntoTheSystemPlaybackPorts) {
+    const std::string playback = "system:playback_1";
+    ASSERT_TRUE(ConnectionsOf(playback).empty());
+
+    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {"jack"});
+    MidiHandle handle = 0;
+    ASSERT_EQ(platform->Open(MidiMapperId, handle), midi_result::NoError) << platform->ErrorText(6);
+    EXPECT_EQ(platform->ShortMessage(handle, 0x643C90), midi_result::NoError);
+    EXPECT_FALSE(ConnectionsOf(playback).empty());
+
+    EXPECT_EQ(platform->Close(handle), midi_result::NoError);
+    EXPECT_TRUE(ConnectionsOf(playback).empty());
+}
+
+TEST_F(JackIntegration, MapperOnJackFailsOnceTheServerStops) {
+    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {"jack"});
+    MidiHandle handle = 0;
+    ASSERT_EQ(platform->Open(MidiMapperId, handle), midi_result::NoError) << platform->ErrorText(6);
+    ASSERT_EQ(platform->ShortMessage(handle, 0x643C90), midi_result::NoError);
+
+    server.Stop();
+    MidiResult result = midi_result::NoError;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (result == midi_result::NoError && std::chrono::steady_clock::now() < deadline) {
+        result = platform->ShortMessage(handle, 0x003C80);
+        if (result == midi_result::NoError) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_NE(result, midi_result::NoError);
+    EXPECT_NE(platform->ErrorText(result).find("JACK"), std::string::npos) << platform->ErrorText(result);
+
+    // Listing again and reopening must not touch the stopped server's clients.
+    platform->DeviceCount();
+    MidiHandle again = 0;
+    EXPECT_NE(platform->Open(MidiMapperId, again), midi_result::NoError);
+    EXPECT_EQ(platform->Close(handle), midi_result::NoError);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include "JackServerProcess.h"
+
+#include "JackServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+int serial = 0;
+
+std::string UniqueName(const char* prefix) {
+    return std::string(prefix) + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+}
+
+} // namespace
+
+void UseUnusedJackServerName() { setenv("JACK_DEFAULT_SERVER", UniqueName("tonwick-none").c_str(), 1); }
+
+JackServerProcess::JackServerProcess()
+    : name(UniqueName("tonwick-test")), logPath(std::string(P_tmpdir) + "/" + name + ".log") {}
+
+JackServerProcess::~JackServerProcess() {
+    Stop();
+    unlink(logPath.c_str());
+}
+
+bool JackServerProcess::Start(std::string& error) {
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid < 0) {
+        error = "fork failed";
+        return false;
+    }
+    if (pid == 0) {
+        // Dies with the test process, even if that crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (log >= 0) {
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+            close(log);
+        }
+        // -r before -d: no real-time scheduling (not every CI container may
+        // have it); -r after -d: the sample rate of the dummy driver.
+        execlp("jackd", "jackd", "-n", name.c_str(), "-r", "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            break;
+        }
+        if (JackServerRunning()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Stop();
+    std::ostringstream text;
+    text << "jackd did not start; its output:\n" << std::ifstream(logPath).rdbuf();
+    error = text.str();
+    return false;
+}
+
+void JackServerProcess::Stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid = -1;
+}
