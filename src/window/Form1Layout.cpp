@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,14 @@ QString Css(unsigned int bgr) { return FromBgr(bgr).name(); }
 QFont HeiTi(int pointSize, bool bold = false) {
     QFont font(QStringLiteral("黑体"), pointSize);
     font.setBold(bold);
+    return font;
+}
+
+// The stand-in face may run wider than the one the title was laid out for:
+// narrow it just enough that the whole title shows.
+QFont FittedFont(QFont font, const QString& text, int width) {
+    const int needed = QFontMetrics(font).horizontalAdvance(text);
+    if (needed > width) font.setStretch(std::max(50, 100 * width / needed));
     return font;
 }
 
@@ -88,7 +99,7 @@ void Form1::BuildElements() {
     setCentralWidget(client);
 
     Label3 = Place(new QLabel(QStringLiteral("LARK MIDI PIANO"), client), "Label3", TwipsRect(540, 60, 2655, 315));
-    Label3->setFont(HeiTi(18, true));
+    Label3->setFont(FittedFont(HeiTi(18, true), Label3->text(), Label3->width()));
     Label3->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(Css(LightBlue)));
 
     Command2 = Place(new QPushButton(QStringLiteral("演奏家Lumo"), client), "Command2", TwipsRect(4440, 180, 1455, 255));
