@@ -46,7 +46,10 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
     StartUp();
 }
 
-Form1::~Form1() = default;
+// However the program ends, the device is closed and no note is left hanging.
+Form1::~Form1() {
+    if (!deviceClosed) midi.CloseDevice();
+}
 
 void Form1::ConnectHandlers() {
     connect(ComDevies, &QComboBox::activated, this, &Form1::OnDeviceChosen);

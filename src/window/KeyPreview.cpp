@@ -17,6 +17,10 @@ int KeyPreview::CharacterCode(int key, const QString& text) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return 13;
     case Qt::Key_Escape: return 27;
+    // Tab moves the focus and Delete edits; neither is a typed character.
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete: return -1;
     default: break;
     }
     if (text.isEmpty()) return -1; // Shift, arrows and the like type nothing

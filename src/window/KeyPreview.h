@@ -13,7 +13,8 @@ public:
     ~KeyPreview() override;
 
     // The character code of a key press: Backspace 8, Enter and Return 13,
-    // Esc 27, otherwise the character it types; -1 when it types nothing.
+    // Esc 27, otherwise the character it types; -1 when it types nothing (or
+    // only moves the focus or deletes: Tab, Delete).
     static int CharacterCode(int key, const QString& text);
 
 signals:

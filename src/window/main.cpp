@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "LibraryLog.h"
 #include "SystemMidiPlatform.h"
 
 #include <QApplication>
@@ -7,6 +8,9 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    // Library messages are captured, and libjack told never to start a
+    // server, before any other thread exists.
+    library_log::Install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));

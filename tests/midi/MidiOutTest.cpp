@@ -134,8 +134,8 @@ TEST_F(MidiOutFixture, ClosingReleasesEveryNoteStillSounding) {
     midi.NoteOn(0, 64, 63);
     midi.NoteOn(3, 40, 100);
     midi.NoteOff(0, 60);    // already released
-    midi.NoteOn(0, 67, 0);  // velocity 0 is a note-off in MIDI
-    midi.NoteOn(0, 67, 0);
+    midi.NoteOn(0, 67, 90);
+    midi.NoteOn(0, 67, 0); // velocity 0 is a note-off in MIDI
     platform.sent.clear();
 
     midi.OpenDevice(1); // choosing another device closes this one

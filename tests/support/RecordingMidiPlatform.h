@@ -34,7 +34,7 @@ public:
     std::vector<std::string> calls;
     std::vector<Sent> sent;
 
-    // Words sent to the handle that is open, in order.
+    // Words that went through, to whichever handle, in order.
     std::vector<std::uint32_t> Words() const {
         std::vector<std::uint32_t> words;
         for (const Sent& s : sent) words.push_back(s.word);
@@ -83,7 +83,6 @@ public:
 
     std::string ErrorText(MidiResult code) override { return "error " + std::to_string(code); }
 
-    bool IsOpen(MidiHandle handle) const { return openDevices.count(handle) != 0; }
     std::size_t OpenCount() const { return openDevices.size(); }
 
 private:

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWindow>
 
 using ::testing::ElementsAre;
@@ -95,7 +96,9 @@ TEST_F(PointerFixture, ClickSoundsItsKeyAndReleaseLeavesItSounding) {
     QTest::mouseClick(Handle(), Qt::LeftButton, {}, OnBoard(key24.x(), key24.y()));
     EXPECT_THAT(platform.Words(), ElementsAre(0x000000u | 0x80 | (36 << 8), 0x90u | (60 << 8) | (63 << 16)));
 
-    // Moving off the board while the button is held, and the release, send nothing.
+    // Moving off the board while the button is held, and the release, send
+    // nothing. The button poll is held back so that no restrike is allowed.
+    Find<QTimer>("Timer1")->stop();
     Forget();
     QTest::mousePress(Handle(), Qt::LeftButton, {}, OnBoard(key24.x(), 20));
     QTest::mouseMove(Handle(), OnBoard(key24.x(), -40));
@@ -149,6 +152,7 @@ TEST(KeyPreviewCodes, KeysBecomeTheirCharacterCodes) {
         {Qt::Key_Escape, "\x1b", 27},   {Qt::Key_5, "5", 53},       {Qt::Key_Exclam, "!", 33},
         {Qt::Key_QuoteLeft, "`", 96},   {Qt::Key_Backslash, "\\", 92}, {Qt::Key_Asterisk, "*", 42},
         {Qt::Key_Shift, "", -1},        {Qt::Key_Left, "", -1},
+        {Qt::Key_Tab, "\t", -1},       {Qt::Key_Delete, "\x7f", -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KeyPreview::CharacterCode(c.key, QString::fromLatin1(c.text)), c.code) << c.text;

@@ -16,7 +16,6 @@ enum class PortApi { AlsaSequencer, Jack };
 struct PortInfo {
     PortApi api;
     std::string name; // as RtMidi names it
-    bool operator==(const PortInfo&) const = default;
 };
 
 // The MIDI output ports that the ALSA sequencer and then JACK report. An

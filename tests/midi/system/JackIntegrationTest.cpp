@@ -1,7 +1,9 @@
 // Runs the system platform against a real JACK server of the test's own.
 
 #include "JackServerProcess.h"
+#include "MidiOut.h"
 #include "SystemMidiPlatform.h"
+#include "VectorDeviceList.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -130,6 +132,28 @@ TEST_F(JackIntegration, PortReceivesExactBytesAndFailsOnceTheServerStops) {
     EXPECT_EQ(FindDevice(*platform, Capture::PortName), -1);
     EXPECT_EQ(platform->Close(handle), midi_result::NoError);
     EXPECT_EQ(platform->ShortMessage(handle, 0x643C90), midi_result::InvalidHandle);
+}
+
+TEST_F(JackIntegration, MidiOutListsOpensPlaysAndReleasesOnClose) {
+    Capture capture;
+    auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+    std::vector<std::string> boxes;
+    MidiOut midi(*platform, [&](const std::string& text) { boxes.push_back(text); });
+
+    VectorDeviceList list;
+    ASSERT_TRUE(midi.ListDevices(list));
+    const auto entry = std::find_if(list.items.begin(), list.items.end(),
+                                    [](const auto& item) { return item.first == Capture::PortName; });
+    ASSERT_NE(entry, list.items.end()) << "the capture port is not listed";
+    ASSERT_TRUE(midi.OpenDevice(static_cast<std::int16_t>(entry->second)));
+
+    midi.SetInstrument(0, 0, 44);
+    midi.NoteOn(0, 60, 63);
+    midi.CloseDevice(); // the sounding note is released before the port closes
+    const std::vector<Bytes> expected = {
+        {0xB0, 0x00, 0x00}, {0xC0, 0x2C}, {0x90, 0x3C, 0x3F}, {0x80, 0x3C, 0x00}};
+    EXPECT_EQ(capture.Receive(expected.size()), expected);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(JackIntegration, OpeningAPortThatLeftSinceTheListingFails) {
