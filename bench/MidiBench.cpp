@@ -3,6 +3,7 @@
 
 #include "EngineMidiPlatform.h"
 #include "MidiOut.h"
+#include "SynthAudioOutput.h"
 #include "RecordingMidiPlatform.h"
 
 #include <benchmark/benchmark.h>
@@ -141,6 +142,28 @@ void BM_65NoteOffsIntoRecorder(benchmark::State& state) {
 }
 BENCHMARK(BM_65NoteOffsIntoRecorder);
 
+// The synthesizer's work while nothing sounds: one audio period rendered
+// silent, with the reverb and chorus the built-in device uses. "realtime_x"
+// is how many times faster than real time that runs; its inverse is the
+// share of one core the idle synthesizer takes.
+void BM_RenderSilentPeriod(benchmark::State& state) {
+    Engine e;
+    if (!e.engine) {
+        state.SkipWithError(e.error.c_str());
+        return;
+    }
+    constexpr int Frames = SynthAudioOutput::PeriodSize;
+    std::vector<float> buffer(2 * Frames);
+    for (auto _ : state) {
+        e.engine->Render(buffer.data(), Frames);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["realtime_x"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * Frames / e.engine->SampleRate(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderSilentPeriod);
+
 } // namespace
 
 BENCHMARK_MAIN();
+

@@ -8,7 +8,7 @@ bash "$root/scripts/setup.sh"
 export QT_QPA_PLATFORM=offscreen
 export JACK_NO_START_SERVER=1
 
-bash "$root/scripts/build.sh" "$root/build"
+bash "$root/scripts/build.sh" "$root/build" -DTONWICK_BENCHMARKS=ON
 ctest --test-dir "$root/build" --output-on-failure --timeout 300
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"

@@ -110,7 +110,28 @@ FieldValue ReadKey(std::string_view field, std::int16_t& key) {
 
 // Field texts are quoted in problems; a long one is cut at a character
 // boundary so the problem stays readable.
-std::string Quoted(std::string_view field) {
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// A field is quoted in a message, which is UTF-8. A file saved in the Chinese
+// code page would make its bytes unreadable there, so they show as "?".
+std::string Quoted(std::string_view raw) {
+    std::string field(raw);
+    if (!IsValidUtf8(field)) {
+        for (char& c : field) {
+            if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+        }
+    }
     constexpr std::size_t Longest = 24;
     if (field.size() <= Longest) return "“" + std::string(field) + "”";
     std::size_t cut = Longest;
