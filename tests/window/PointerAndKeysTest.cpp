@@ -36,7 +36,7 @@ struct PointerFixture : WindowFixture {
     // Waits for the button poll to find the button up, as it does 100 ms
     // after start-up, so that even key 0 (every slot's start) sounds.
     void Slide(int fromX, int toX, int y) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Performance().RestrikeAllowed; }));
+        WaitForRestrike();
         QTest::mousePress(Handle(), Qt::LeftButton, {}, OnBoard(fromX, y));
         for (int x = fromX + 1; x <= toX; ++x) QTest::mouseMove(Handle(), OnBoard(x, y));
         QTest::mouseRelease(Handle(), Qt::LeftButton, {}, OnBoard(toX, y));

@@ -112,8 +112,10 @@ TEST_F(WindowFixture, WithNoDeviceTheListStaysEmptyAndNotesReportOnce) {
     // Start-up's program change already met the closed device: one box, no more.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], QStringLiteral("error 5"));
-    QTest::keyClick(window.get(), Qt::Key_5);
-    QTest::keyClick(window.get(), Qt::Key_6);
+    Forget();
+    Type(Qt::Key_5);
+    Type(Qt::Key_6);
+    EXPECT_EQ(platform.calls.size(), 4u) << "each typed note still reaches the platform";
     EXPECT_EQ(messages.size(), 1u);
 }
 
@@ -122,7 +124,8 @@ TEST_F(WindowFixture, MissingKeyMapIsReportedAndTypedKeysOnlySilence) {
     Open();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_THAT(messages[0].toStdString(), HasSubstr("tdhao.txt"));
+    WaitForRestrike();
     Forget();
-    QTest::keyClick(window.get(), Qt::Key_5);
-    EXPECT_THAT(NoteOns(), IsEmpty());
+    Type(Qt::Key_5);
+    EXPECT_THAT(platform.Words(), ElementsAre(0x80u | 36u << 8)) << "the typed key only silences";
 }

@@ -3,6 +3,7 @@
 #include "Form1.h"
 #include "RecordingMidiPlatform.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,16 @@ struct WindowFixture : ::testing::Test {
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // Types a key the way the keyboard does: to the widget that has the focus.
+    void Type(Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), key);
+    }
+
+    void WaitForRestrike() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Performance().RestrikeAllowed; }));
     }
 
     template <typename T> T* Find(const char* name) const {
