@@ -96,8 +96,7 @@ void BM_NoteOnIntoRecorder(benchmark::State& state) {
         out.NoteOn(0, static_cast<std::int16_t>(LowestKey + key), 100);
         if (++key == KeyCount) {
             state.PauseTiming();
-            platform.calls.clear();
-            platform.sent.clear();
+            platform.Forget();
             key = 0;
             state.ResumeTiming();
         }
@@ -132,8 +131,7 @@ void BM_65NoteOffsIntoRecorder(benchmark::State& state) {
         for (int k = 0; k < KeyCount; ++k) out.NoteOff(0, static_cast<std::int16_t>(LowestKey + k));
         if (++passes == 64) {
             state.PauseTiming();
-            platform.calls.clear();
-            platform.sent.clear();
+            platform.Forget();
             passes = 0;
             state.ResumeTiming();
         }

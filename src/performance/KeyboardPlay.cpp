@@ -1,5 +1,7 @@
 #include "KeyboardPlay.h"
 
+#include "DataFile.h"
+
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -65,12 +67,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 bool EndsField(char c) { return c == ',' || IsBlank(c) || IsLineBreak(c); }
 
-std::string DisplayName(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    return (error ? file : absolute.lexically_normal()).string();
-}
-
 // Splits the text into fields: a field starts at the first character that is
 // neither blank nor a line break and runs to the next comma, blank or line
 // end; blanks and one comma after it separate it from the next. Two commas in
@@ -108,8 +104,6 @@ FieldValue ReadKey(std::string_view field, std::int16_t& key) {
     return FieldValue::Key;
 }
 
-// Field texts are quoted in problems; a long one is cut at a character
-// boundary so the problem stays readable.
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -124,7 +118,8 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 // A field is quoted in a message, which is UTF-8. A file saved in the Chinese
-// code page would make its bytes unreadable there, so they show as "?".
+// code page would make its bytes unreadable there, so they show as "?". A
+// long field is cut at a character boundary so the message stays readable.
 std::string Quoted(std::string_view raw) {
     std::string field(raw);
     if (!IsValidUtf8(field)) {
@@ -133,10 +128,10 @@ std::string Quoted(std::string_view raw) {
         }
     }
     constexpr std::size_t Longest = 24;
-    if (field.size() <= Longest) return "“" + std::string(field) + "”";
+    if (field.size() <= Longest) return "“" + field + "”";
     std::size_t cut = Longest;
     while (cut > 0 && (static_cast<unsigned char>(field[cut]) & 0xC0) == 0x80) --cut;
-    return "“" + std::string(field.substr(0, cut)) + "…”";
+    return "“" + field.substr(0, cut) + "…”";
 }
 
 } // namespace
@@ -144,7 +139,7 @@ std::string Quoted(std::string_view raw) {
 std::vector<std::string> LoadKeyMap(KeyMap& keyMap, const std::filesystem::path& applicationDirectory) {
     keyMap.fill(0);
     const std::filesystem::path file = applicationDirectory / "tdhao.txt";
-    const std::string name = DisplayName(file);
+    const std::string name = DataFileName(file);
 
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return {"找不到键位文件 " + name};
@@ -155,8 +150,7 @@ std::vector<std::string> LoadKeyMap(KeyMap& keyMap, const std::filesystem::path&
     if (in.bad()) return {"无法读取键位文件 " + name};
 
     std::string_view text = content;
-    constexpr std::string_view Bom = "\xEF\xBB\xBF";
-    if (text.starts_with(Bom)) text.remove_prefix(Bom.size());
+    if (text.starts_with(Utf8Bom)) text.remove_prefix(Utf8Bom.size());
 
     std::vector<std::string> problems;
     const std::vector<std::string_view> fields = SplitFields(text, MostValues);

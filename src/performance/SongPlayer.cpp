@@ -1,5 +1,7 @@
 #include "SongPlayer.h"
 
+#include "DataFile.h"
+
 #include <climits>
 #include <system_error>
 
@@ -16,8 +18,6 @@ constexpr int SongDeviceEntry = 0;
 constexpr int SongInstrumentEntry = 9;
 constexpr int SongTranspose = 32;
 
-constexpr std::string_view Bom = "\xEF\xBB\xBF";
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view Trim(std::string_view line) {
@@ -25,12 +25,6 @@ std::string_view Trim(std::string_view line) {
     while (!line.empty() && trimmed(line.front())) line.remove_prefix(1);
     while (!line.empty() && trimmed(line.back())) line.remove_suffix(1);
     return line;
-}
-
-std::string DisplayName(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    return (error ? file : absolute.lexically_normal()).string();
 }
 
 } // namespace
@@ -87,16 +81,17 @@ std::vector<std::string> SongPlayer::StartSong(const std::filesystem::path& appl
 
     const std::filesystem::path file = applicationDirectory / "haap.txt";
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) return {"找不到乐曲文件 " + DisplayName(file)};
-    if (std::filesystem::is_directory(file, error)) return {"无法打开乐曲文件 " + DisplayName(file)};
+    if (!std::filesystem::exists(file, error)) return {"找不到乐曲文件 " + DataFileName(file)};
+    if (std::filesystem::is_directory(file, error)) return {"无法打开乐曲文件 " + DataFileName(file)};
     song.clear();
     song.open(file, std::ios::binary);
-    if (!song.is_open()) return {"无法打开乐曲文件 " + DisplayName(file)};
+    if (!song.is_open()) return {"无法打开乐曲文件 " + DataFileName(file)};
 
     // Step over a byte order mark so the first line reads as a number.
-    char head[Bom.size()] = {};
-    song.read(head, static_cast<std::streamsize>(Bom.size()));
-    if (song.gcount() != static_cast<std::streamsize>(Bom.size()) || std::string_view(head, Bom.size()) != Bom) {
+    char head[Utf8Bom.size()] = {};
+    song.read(head, static_cast<std::streamsize>(Utf8Bom.size()));
+    if (song.gcount() != static_cast<std::streamsize>(Utf8Bom.size()) ||
+        std::string_view(head, Utf8Bom.size()) != Utf8Bom) {
         song.clear();
         song.seekg(0);
     }

@@ -47,9 +47,7 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
 }
 
 // However the program ends, the device is closed and no note is left hanging.
-Form1::~Form1() {
-    if (!deviceClosed) midi.CloseDevice();
-}
+Form1::~Form1() { midi.CloseDevice(); }
 
 void Form1::ConnectHandlers() {
     connect(ComDevies, &QComboBox::activated, this, &Form1::OnDeviceChosen);
@@ -143,10 +141,7 @@ void Form1::OnCharacterTyped(int code) {
     HandleTypedChar(state, notes, keyMap, code, Combo2->currentIndex(), Combo1->currentIndex());
 }
 
-void Form1::StartSong() {
-    if (songPlayer.Playing()) return;
-    ReportProblems(songPlayer.StartSong(applicationDirectory));
-}
+void Form1::StartSong() { ReportProblems(songPlayer.StartSong(applicationDirectory)); }
 
 void Form1::SetPlayButtonEnabled(bool enabled) { Command2->setEnabled(enabled); }
 
@@ -162,10 +157,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // Closing ends the program at once: no song step or poll runs after it.
     Timer1->stop();
     Timer2->stop();
-    if (!deviceClosed) {
-        deviceClosed = true;
-        midi.CloseDevice();
-    }
+    midi.CloseDevice(); // does nothing once the device is closed
     event->accept();
     QCoreApplication::quit();
 }

@@ -80,7 +80,6 @@ private:
     PerformanceState state;
     KeyMap keyMap{};
     SongPlayer songPlayer{state, notes, *this};
-    bool deviceClosed = false;
 
     QLabel* Label3 = nullptr;
     QPushButton* Command2 = nullptr;

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QStringDecoder>
 
+namespace {
+
+// Qt's UTF-8 decoder skips a leading byte order mark by itself.
 QString DecodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -10,9 +13,10 @@ QString DecodeText(const QByteArray& bytes) {
         QStringDecoder gb18030("GB18030");
         text = gb18030.isValid() ? QString(gb18030.decode(bytes)) : QString::fromLatin1(bytes);
     }
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     return text;
 }
+
+} // namespace
 
 std::optional<QStringList> ReadTextLines(const QString& path) {
     QFile file(path);

@@ -10,5 +10,3 @@
 // as GB18030, which covers the Chinese code page such files are often saved
 // in. Nothing when the file cannot be read.
 std::optional<QStringList> ReadTextLines(const QString& path);
-
-QString DecodeText(const QByteArray& bytes);

@@ -41,6 +41,12 @@ public:
         return words;
     }
 
+    // Forgets what has been recorded so far (open devices stay open).
+    void Forget() {
+        calls.clear();
+        sent.clear();
+    }
+
     int DeviceCount() override { return static_cast<int>(devices.size()); }
 
     MidiResult DeviceName(int id, std::string& name) override {

@@ -75,8 +75,5 @@ struct WindowFixture : ::testing::Test {
         }
         return notes;
     }
-    void Forget() {
-        platform.sent.clear();
-        platform.calls.clear();
-    }
+    void Forget() { platform.Forget(); }
 };

@@ -159,12 +159,6 @@ MidiResult PortOutput::Send(std::uint32_t word, std::string& error) {
     const ShortMessage m = ShortMessage::Unpack(word);
     const int length = ShortMessageLength(m.status);
     if (length == 0 || m.data1 > 127 || m.data2 > 127) return midi_result::InvalidParameter;
-    // A dead JACK server no longer drains RtMidi's queue; sending into it
-    // would silently lose the message and, once the queue is full, block.
-    if (std::string lost = Lost(); !lost.empty()) {
-        error = std::move(lost);
-        return midi_result::NoDriver;
-    }
     const unsigned char bytes[3] = {m.status, m.data1, m.data2};
     errors->any = false;
     out->sendMessage(bytes, static_cast<std::size_t>(length));

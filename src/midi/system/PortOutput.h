@@ -33,7 +33,8 @@ public:
     PortOutput(const PortOutput&) = delete;
     PortOutput& operator=(const PortOutput&) = delete;
 
-    // Sends the message in `word` with its real length on the wire.
+    // Sends the message in `word` with its real length on the wire. The caller
+    // checks Lost() first: a port of a stopped JACK server must not be sent to.
     MidiResult Send(std::uint32_t word, std::string& error);
 
     // Why the port cannot be reached any more (it or its JACK server went

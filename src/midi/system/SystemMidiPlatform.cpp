@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -23,14 +22,12 @@ public:
     }
 
     int DeviceCount() override {
-        std::lock_guard lock(mutex);
         ReleaseLostDevices();
         TakeSnapshot();
         return static_cast<int>(ports.size());
     }
 
     MidiResult DeviceName(int id, std::string& name) override {
-        std::lock_guard lock(mutex);
         if (id == MidiMapperId) {
             if (!FindSoundFont(soundFontCandidates)) return Fail(midi_result::BadDeviceId, NoSoundFontText());
             name = MapperName;
@@ -46,7 +43,6 @@ public:
     }
 
     MidiResult Open(int id, MidiHandle& handle) override {
-        std::lock_guard lock(mutex);
         ReleaseLostDevices();
         OpenDevice device;
         if (id == MidiMapperId) {
@@ -65,10 +61,11 @@ public:
     }
 
     MidiResult ShortMessage(MidiHandle handle, std::uint32_t word) override {
-        std::lock_guard lock(mutex);
         auto found = open.find(handle);
         if (found == open.end()) return Fail(midi_result::InvalidHandle, {});
         OpenDevice& device = found->second;
+        // A dead JACK server no longer drains RtMidi's queue; sending into it
+        // would lose the message and, once the queue is full, block.
         if (!ReleaseIfLost(device)) return Fail(midi_result::NoDriver, device.lostReason);
         std::string error;
         const MidiResult result = device.engine ? device.engine->Play(word, error) : device.port->Send(word, error);
@@ -82,7 +79,6 @@ public:
     }
 
     MidiResult Close(MidiHandle handle) override {
-        std::lock_guard lock(mutex);
         auto found = open.find(handle);
         if (found == open.end()) return Fail(midi_result::InvalidHandle, {});
         OpenDevice device = std::move(found->second);
@@ -91,7 +87,6 @@ public:
     }
 
     std::string ErrorText(MidiResult code) override {
-        std::lock_guard lock(mutex);
         return texts.Text(code);
     }
 
@@ -163,7 +158,6 @@ private:
     const std::vector<std::filesystem::path> soundFontCandidates;
     const std::vector<std::string> audioDrivers;
 
-    std::mutex mutex;
     std::vector<PortInfo> ports; // the snapshot of the last DeviceCount
     bool snapshotTaken = false;
     std::map<MidiHandle, OpenDevice> open;
