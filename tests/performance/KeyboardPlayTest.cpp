@@ -169,6 +169,45 @@ TEST(KeyMapFileTest, LoadsValuesAndReportsBadOnes) {
     }
 }
 
+// A field that is not an integer is quoted in its message as it is only when
+// it is well-formed UTF-8; otherwise its bytes from 80 up show as "?".
+TEST(KeyMapFileTest, QuotesAFieldAsItIsOnlyWhenItIsWellFormedUtf8) {
+    const std::vector<std::pair<std::string, std::string>> fieldShown = {
+        {"\xC2\xA0", "\xC2\xA0"},                 // U+00A0, the lowest two-byte form
+        {"\xDF\xBF", "\xDF\xBF"},                 // U+07FF
+        {"\xE0\xA0\x80", "\xE0\xA0\x80"},         // U+0800
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},         // U+D7FF, just below the surrogates
+        {"\xEE\x80\x80", "\xEE\x80\x80"},         // U+E000, just above them
+        {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"}, // U+10000
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"}, // U+10FFFF, the highest
+        {"\xC0\x80", "??"},                       // overlong NUL
+        {"\xC1\xA0", "??"},                       // overlong U+0060
+        {"\xE0\x9F\xBF", "???"},                  // overlong U+07FF
+        {"\xF0\x8F\xBF\xBF", "????"},             // overlong U+FFFF
+        {"\xED\xA0\x80", "???"},                  // surrogate U+D800
+        {"\xED\xBF\xBF", "???"},                  // surrogate U+DFFF
+        {"\xF4\x90\x80\x80", "????"},             // above U+10FFFF
+        {"\xF5\x80\x80\x80", "????"},             // lead bytes F5..FF never occur
+        {"\xF7\xBF\xBF\xBF", "????"},
+        {"\xFF", "?"},
+        {"a\x80" "b", "a?b"},                      // a lone continuation byte
+        {"\xE5\x8D", "??"},                        // cut short at the end
+        {"\xE5\x8Dx", "??x"},                      // cut short before ASCII
+        {"\xE5\x8D\x81\xB4\xF3", "?????"},         // valid UTF-8 then the Chinese code page
+    };
+    for (const auto& [field, shown] : fieldShown) {
+        SCOPED_TRACE(::testing::PrintToString(field));
+        TempDir dir;
+        dir.Write("tdhao.txt", "1," + field + "," + Join(3, 21, ","));
+        KeyMap map;
+
+        const std::vector<std::string> problems = LoadKeyMap(map, dir.path);
+
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("第 2 项“" + shown + "”"), std::string::npos) << problems[0];
+    }
+}
+
 TEST(KeyMapFileTest, MissingFileLeavesEveryKeySilent) {
     TempDir dir;
     KeyMap map;
