@@ -10,6 +10,7 @@ packages=(
   timgm6mb-soundfont fonts-wqy-zenhei
   libgtest-dev libgmock-dev libbenchmark-dev
   jackd2 xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()

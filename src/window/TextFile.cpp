@@ -18,14 +18,17 @@ QString DecodeText(const QByteArray& bytes) {
 
 } // namespace
 
-std::optional<QStringList> ReadTextLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QString text = DecodeText(file.readAll());
-    QStringList lines = text.split(QLatin1Char('\n'));
+QStringList DecodeTextLines(const QByteArray& bytes) {
+    QStringList lines = DecodeText(bytes).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back(); // the last line's own break
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     }
     return lines;
+}
+
+std::optional<QStringList> ReadTextLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return DecodeTextLines(file.readAll());
 }

@@ -1,0 +1,64 @@
+// The instrument-name decoder on any bytes: well-formed UTF-8 decodes to
+// exactly its characters (a leading BOM skipped), anything else is read as
+// GB18030, and lines break at LF with a CR before it dropped.
+
+#include "FuzzCheck.h"
+#include "TextFile.h"
+#include "Utf8Oracle.h"
+
+#include <QStringDecoder>
+
+#include <cstdint>
+
+namespace {
+
+// Splits as the file's lines are meant: at each LF, one CR before it
+// belonging to the break, a final break ending the last line.
+QStringList ExpectedLines(const QString& text) {
+    QStringList lines;
+    QString line;
+    for (const QChar c : text) {
+        if (c == u'\n') {
+            if (line.endsWith(u'\r')) line.chop(1);
+            lines.append(line);
+            line.clear();
+        } else {
+            line.append(c);
+        }
+    }
+    if (!line.isEmpty()) lines.append(line.endsWith(u'\r') ? line.chopped(1) : line);
+    return lines;
+}
+
+std::string Describe(const QStringList& lines) {
+    return "[" + lines.join(QStringLiteral("|")).toStdString() + "] " + std::to_string(lines.size()) + " lines";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QStringList lines = DecodeTextLines(bytes);
+
+    QString text;
+    if (const auto points = DecodeUtf8Strictly(std::string_view(bytes.constData(), size))) {
+        std::u32string_view chars = *points;
+        if (chars.starts_with(U'\uFEFF')) chars.remove_prefix(1);
+        // Built by hand: QString::fromUcs4 would itself drop a further BOM.
+        for (const char32_t c : chars) {
+            if (QChar::requiresSurrogates(c)) {
+                text.append(QChar(QChar::highSurrogate(c)));
+                text.append(QChar(QChar::lowSurrogate(c)));
+            } else {
+                text.append(QChar(static_cast<char16_t>(c)));
+            }
+        }
+    } else {
+        QStringDecoder gb18030("GB18030");
+        FUZZ_CHECK(gb18030.isValid(), "no GB18030 decoder");
+        text = gb18030.decode(bytes);
+    }
+    const QStringList expected = ExpectedLines(text);
+    FUZZ_CHECK(lines == expected, "decoded " + Describe(lines) + ", expected " + Describe(expected));
+    return 0;
+}

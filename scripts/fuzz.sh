@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the three fuzz targets with clang (libFuzzer, ASan, UBSan) in a build
+# directory of their own and runs each for a fixed time from its corpus:
+# fuzz.sh [SECONDS, default 60]. New inputs go to a scratch copy of the corpus,
+# never into the repository. A finding fails the run; the reproducer's path
+# and bytes are printed, to be added to fuzz/corpus/<target>/ as a regression.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+build="$root/build-fuzz"
+targets=(keymap song text)
+
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTONWICK_FUZZ=ON -DTONWICK_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/%/_fuzzer}"
+
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+
+failed=()
+for target in "${targets[@]}"; do
+  work="$build/fuzz-work/$target"
+  rm -rf "$work" && mkdir -p "$work/corpus" "$work/findings"
+  cp "$root/fuzz/corpus/$target/"* "$work/corpus/"
+  echo "== fuzzing $target for ${seconds} s"
+  # Short inputs mutate fastest; the corpus's large seeds are still replayed whole.
+  if ! "$build/bin/${target}_fuzzer" "$work/corpus" -max_total_time="$seconds" -max_len=4096 \
+      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" 2>"$work/log"; then
+    tail -n 60 "$work/log"
+    for finding in "$work/findings/"*; do
+      [[ -f "$finding" ]] || continue
+      echo "reproducer $finding ($(stat -c %s "$finding") bytes):"
+      od -An -tx1 -v "$finding" | head -n 64
+    done
+    failed+=("$target")
+  else
+    grep -E '^stat::number_of_executed_units|^Done' "$work/log" || true
+  fi
+done
+
+if ((${#failed[@]} > 0)); then
+  echo "fuzzing found faults in: ${failed[*]}"
+  exit 1
+fi
+echo "fuzzing found nothing"
