@@ -90,3 +90,11 @@ void JackServerProcess::Stop() {
     }
     pid = -1;
 }
+
+void JackServerProcess::Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}

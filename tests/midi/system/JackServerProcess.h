@@ -23,6 +23,10 @@ public:
     // Stops the server and waits for it to exit. Idempotent.
     void Stop();
 
+    // Kills the server at once (SIGKILL), as a crash would, and reaps it.
+    // Start works again afterwards, under the same name.
+    void Kill();
+
     const std::string& Name() const { return name; }
 
 private:

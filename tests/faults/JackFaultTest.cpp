@@ -1,0 +1,291 @@
+// A song plays through MidiOut into the system platform while its JACK
+// device goes away: the server is killed, or the receiving port vanishes.
+// The user must see one box, nothing may hang, the song must go on to its
+// end against the lost device, and choosing a device afterwards must work.
+//
+// Opening a device may finish in the background, so every wait here is for
+// something observable (a message at the peer, a box, a connection), each
+// with a deadline.
+
+#include "JackServerProcess.h"
+#include "MidiOut.h"
+#include "SongPlayer.h"
+#include "SystemMidiPlatform.h"
+#include "VectorDeviceList.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path TestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// Ends the whole test program with a message if it is still inside the
+// guarded stretch after `limit`: a hung call cannot be cancelled, and the
+// failure should name the stretch rather than be a bare ctest timeout.
+class HangGuard {
+public:
+    HangGuard(std::chrono::seconds limit, const char* what) {
+        stretch = what;
+        std::signal(SIGALRM, [](int) {
+            const char head[] = "\nhung: ";
+            (void)!write(STDERR_FILENO, head, sizeof head - 1);
+            (void)!write(STDERR_FILENO, stretch, std::char_traits<char>::length(stretch));
+            (void)!write(STDERR_FILENO, "\n", 1);
+            _exit(1);
+        });
+        alarm(static_cast<unsigned>(limit.count()));
+    }
+    ~HangGuard() { alarm(0); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    static inline const char* stretch = "";
+};
+
+void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
+
+// A JACK client with one MIDI input port, the peer that hears the song.
+class Capture {
+public:
+    static constexpr const char* PortName = "tonwick-capture:in";
+
+    Capture() : in(RtMidi::UNIX_JACK, "tonwick-capture") {
+        in.setErrorCallback(IgnoreRtMidiError);
+        in.openVirtualPort("in");
+    }
+
+    // Whether a message arrives within `timeout`.
+    bool Hears(std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        std::vector<unsigned char> message;
+        while (Clock::now() < deadline) {
+            in.getMessage(&message);
+            if (!message.empty()) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+
+private:
+    RtMidiIn in;
+};
+
+// Whether any port is connected to `portName`, as a client of our own sees it.
+bool Connected(const std::string& portName) {
+    jack_client_t* client = jack_client_open("tonwick-check", JackNoStartServer, nullptr);
+    if (!client) return false;
+    bool connected = false;
+    if (jack_port_t* port = jack_port_by_name(client, portName.c_str())) {
+        if (const char** connections = jack_port_get_all_connections(client, port)) {
+            connected = connections[0] != nullptr;
+            jack_free(connections);
+        }
+    }
+    jack_client_close(client);
+    return connected;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// The song's note output and window side, wired to MidiOut as the window
+// wires them. The host's device entry 0 is the device under test.
+class SongRig : public NoteOutput, public SongHost {
+public:
+    SongRig(MidiOut& midi, std::int16_t device) : midi(midi), device(device) { SetVelocity(state, 63); }
+
+    void NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity) override { midi.NoteOn(channel, note, velocity); }
+    void NoteOff(std::int16_t channel, std::int16_t note) override { midi.NoteOff(channel, note); }
+
+    void SelectDeviceEntry(int) override { midi.OpenDevice(device); }
+    void SelectInstrumentEntry(int index) override { midi.SetInstrument(0, 0, static_cast<std::int16_t>(index)); }
+    void SetTransposeSlider(int value) override { SetTranspose(state, static_cast<std::int16_t>(value)); }
+    void SetPlayButtonEnabled(bool) override {}
+    void SetSongClockEnabled(bool) override {}
+
+    PerformanceState state;
+    SongPlayer player{state, *this, *this};
+
+private:
+    MidiOut& midi;
+    std::int16_t device;
+};
+
+class JackFault : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+
+        // A long song of alternating notes, so that it is still playing
+        // whenever the fault is noticed.
+        songDirectory = std::filesystem::temp_directory_path() / ("tonwick-fault-" + std::to_string(getpid()));
+        std::filesystem::create_directories(songDirectory);
+        std::ofstream song(songDirectory / "haap.txt");
+        for (int i = 0; i < SongNotes; ++i) song << (i % 2 ? "3\n" : "5\n");
+        song << "End\n";
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(songDirectory, ignored);
+    }
+
+    void Report(const std::string& text) { boxes.push_back(text); }
+
+    // The device list's item data of the entry named `name`, or none.
+    std::optional<std::int16_t> ListedDevice(MidiOut& midi, const std::string& name) {
+        VectorDeviceList list;
+        midi.ListDevices(list);
+        const auto entry = std::find_if(list.items.begin(), list.items.end(),
+                                        [&](const auto& item) { return item.first == name; });
+        if (entry == list.items.end()) return std::nullopt;
+        return static_cast<std::int16_t>(entry->second);
+    }
+
+    // Steps the song at a quick clock until `condition` holds; false when
+    // the song ends first.
+    static bool StepUntil(SongRig& rig, const std::function<bool()>& condition) {
+        while (rig.player.Playing()) {
+            if (condition()) return true;
+            rig.player.SongStep();
+            std::this_thread::sleep_for(3ms);
+        }
+        return condition();
+    }
+
+    static void StepToTheEnd(SongRig& rig) {
+        while (rig.player.Playing()) rig.player.SongStep();
+    }
+
+    static constexpr int SongNotes = 3000;
+    JackServerProcess server;
+    std::filesystem::path songDirectory;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(JackFault, ServerKilledUnderAPortShowsOneBoxAndTheSongGoesOn) {
+    auto capture = std::make_unique<Capture>();
+    auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+    MidiOut midi(*platform, [this](const std::string& text) { Report(text); });
+    const std::optional<std::int16_t> port = ListedDevice(midi, Capture::PortName);
+    ASSERT_TRUE(port) << "the capture port is not listed";
+    SongRig rig(midi, *port);
+
+    ASSERT_TRUE(rig.player.StartSong(songDirectory).empty());
+    ASSERT_TRUE(StepUntil(rig, [&] { return capture->Hears(50ms); })) << "the song never reached the port";
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+
+    server.Kill();
+    // The dead server's clients must be closed before any new one opens.
+    capture.reset();
+    {
+        HangGuard guard(60s, "playing on after the JACK server was killed");
+        EXPECT_TRUE(StepUntil(rig, [&] { return !boxes.empty(); })) << "the song ended without a box";
+        StepToTheEnd(rig);
+    }
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+    EXPECT_NE(boxes[0].find("JACK"), std::string::npos) << boxes[0];
+
+    // Once a server runs again, choosing the port works and is heard.
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    Capture again;
+    HangGuard guard(60s, "choosing the port on the restarted server");
+    const std::optional<std::int16_t> portAgain = ListedDevice(midi, Capture::PortName);
+    ASSERT_TRUE(portAgain) << "the capture port is not listed on the new server";
+    EXPECT_TRUE(midi.OpenDevice(*portAgain));
+    midi.NoteOn(0, 60, 63);
+    EXPECT_TRUE(again.Hears(10s)) << "the reopened port hears nothing";
+    EXPECT_EQ(boxes.size(), 1u) << boxes.back();
+    midi.CloseDevice();
+}
+
+TEST_F(JackFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
+    const std::string playback = "system:playback_1";
+    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {"jack"});
+    MidiOut midi(*platform, [this](const std::string& text) { Report(text); });
+    SongRig rig(midi, MidiMapperId);
+
+    ASSERT_TRUE(rig.player.StartSong(songDirectory).empty());
+    ASSERT_TRUE(StepUntil(rig, [&] { return Connected(playback); })) << "the synthesizer never reached the playback ports";
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+
+    server.Kill();
+    {
+        HangGuard guard(60s, "playing on after the JACK server under the synthesizer was killed");
+        EXPECT_TRUE(StepUntil(rig, [&] { return !boxes.empty(); })) << "the song ended without a box";
+        StepToTheEnd(rig);
+    }
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+    EXPECT_NE(boxes[0].find("JACK"), std::string::npos) << boxes[0];
+
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    HangGuard guard(60s, "choosing the synthesizer on the restarted server");
+    EXPECT_TRUE(midi.OpenDevice(MidiMapperId));
+    midi.NoteOn(0, 60, 63);
+    EXPECT_TRUE(WaitUntil([&] { return Connected(playback); }, 10s)) << "the synthesizer's audio is not connected";
+    EXPECT_EQ(boxes.size(), 1u) << boxes.back();
+    midi.CloseDevice();
+}
+
+TEST_F(JackFault, PortVanishingMidSongShowsOneBoxAndLaterNotesDoNotBlock) {
+    auto capture = std::make_unique<Capture>();
+    auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+    MidiOut midi(*platform, [this](const std::string& text) { Report(text); });
+    const std::optional<std::int16_t> port = ListedDevice(midi, Capture::PortName);
+    ASSERT_TRUE(port) << "the capture port is not listed";
+    SongRig rig(midi, *port);
+
+    ASSERT_TRUE(rig.player.StartSong(songDirectory).empty());
+    ASSERT_TRUE(StepUntil(rig, [&] { return capture->Hears(50ms); })) << "the song never reached the port";
+
+    capture.reset();
+    {
+        HangGuard guard(60s, "playing on after the port vanished");
+        EXPECT_TRUE(StepUntil(rig, [&] { return !boxes.empty(); })) << "the song ended without a box";
+        StepToTheEnd(rig);
+    }
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+    EXPECT_NE(boxes[0].find(Capture::PortName), std::string::npos) << boxes[0];
+
+    // The port comes back: choosing it works and is heard.
+    Capture again;
+    HangGuard guard(60s, "choosing the port again");
+    const std::optional<std::int16_t> portAgain = ListedDevice(midi, Capture::PortName);
+    ASSERT_TRUE(portAgain) << "the new capture port is not listed";
+    EXPECT_TRUE(midi.OpenDevice(*portAgain));
+    midi.NoteOn(0, 60, 63);
+    EXPECT_TRUE(again.Hears(10s)) << "the reopened port hears nothing";
+    EXPECT_EQ(boxes.size(), 1u) << boxes.back();
+    midi.CloseDevice();
+}
+
+} // namespace
