@@ -1,0 +1,121 @@
+// The soak: the window plays the shipped song again and again through its
+// play button against the built-in synthesizer on JACK, and the process's
+// private memory, threads and open files are compared before and after.
+// Usage: tonwick_soak [SONGS=50] [TICK_MS=10]. Run it through bench/soak.sh,
+// which provides the JACK server and the offscreen platform.
+//
+// Each song reopens the device (the song selects device entry 0), loads the
+// soundfont, starts an audio client and plays every line, so a leak in any
+// of them grows with the number of songs. A clock faster than the song's own
+// 150 ms plays the same messages in less time.
+
+#include "Form1.h"
+#include "JackServer.h"
+#include "LibraryLog.h"
+#include "SoundFontSearch.h"
+#include "SystemMidiPlatform.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Usage {
+    long privateKiB = 0; // RssAnon
+    long threads = 0;
+    long openFiles = 0;
+};
+
+long StatusField(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+Usage Measure() {
+    Usage usage;
+    usage.privateKiB = StatusField("RssAnon");
+    usage.threads = StatusField("Threads");
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) ++usage.openFiles;
+    return usage;
+}
+
+void Print(const char* when, const Usage& usage) {
+    std::printf("%-28s private %7ld KiB   threads %3ld   open files %3ld\n", when, usage.privateKiB, usage.threads,
+                usage.openFiles);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    library_log::Install();
+    QApplication app(argc, argv);
+    const int songs = argc > 1 ? std::stoi(argv[1]) : 50;
+    const int tickMs = argc > 2 ? std::stoi(argv[2]) : 10;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!JackServerRunning()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "no JACK server (run bench/soak.sh)\n");
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    const std::filesystem::path directory = QCoreApplication::applicationDirPath().toStdString();
+    const auto platform = CreateSystemMidiPlatform(SoundFontCandidates(directory), {"jack"});
+    int boxes = 0;
+    Form1 window(*platform, directory, [&](const QString& title, const QString& text) {
+        ++boxes;
+        std::fprintf(stderr, "box: %s: %s\n", qPrintable(title), qPrintable(text));
+    });
+    window.show();
+    auto* play = window.findChild<QPushButton*>(QStringLiteral("Command2"));
+    auto* clock = window.findChild<QTimer*>(QStringLiteral("Timer2"));
+    if (!play || !clock) {
+        std::fprintf(stderr, "the window has no play button or song clock\n");
+        return 1;
+    }
+    clock->setInterval(tickMs);
+
+    // The first song is a warm-up: libraries and caches settle in it.
+    int played = -1;
+    Usage before;
+    Usage after;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!play->isEnabled()) return; // a song is playing
+        if (played == 0) before = Measure();
+        if (played > 0 && played % 10 == 0) Print(("after song " + std::to_string(played)).c_str(), Measure());
+        if (played == songs) {
+            after = Measure(); // while the window and its device are still open
+            app.quit();
+            return;
+        }
+        ++played;
+        play->click();
+    });
+    watch.start();
+    app.exec();
+
+    std::printf("%d songs of the shipped song, clock %d ms, built-in synthesizer on JACK\n", songs, tickMs);
+    Print("after the warm-up song", before);
+    Print("after the songs", after);
+    std::printf("growth per song: private %.2f KiB, threads %.2f, open files %.2f; message boxes: %d\n",
+                static_cast<double>(after.privateKiB - before.privateKiB) / songs,
+                static_cast<double>(after.threads - before.threads) / songs,
+                static_cast<double>(after.openFiles - before.openFiles) / songs, boxes);
+    return boxes == 0 ? 0 : 1;
+}
