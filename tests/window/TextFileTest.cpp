@@ -16,6 +16,12 @@ TEST(TextFile, ReadsUtf8OrChineseCodePageWithEitherLineEnd) {
         {"GB18030", "\xB4\xF3\xB8\xD6\xC7\xD9\n\xD0\xA1\xBA\xC5", {"大钢琴", "小号"}},
         {"empty lines kept", "a\n\nb\n", {"a", "", "b"}},
         {"empty file", "", {}},
+        {"only the leading BOM is skipped", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", {QStringLiteral("\uFEFFa")}},
+        {"a lone CR stays in its line", "a\rb\r\r\n", {"a\rb\r"}},
+        // Forms that only look like UTF-8 by their lead bytes are GB18030.
+        {"overlong form", "\xC1\xA1", {"痢"}},
+        {"surrogate forms", "\xED\xB4\xB4\xED\xB4\xB4", {"泶错创"}},
+        {"lead byte past F4", "\xF5\xA1\xA1\xA1", {"酢\u3000"}},
     };
     QTemporaryDir directory;
     for (const Case& c : cases) {
