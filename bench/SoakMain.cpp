@@ -1,7 +1,8 @@
 // The soak: the window plays the shipped song again and again through its
 // play button against the built-in synthesizer on JACK, and the process's
 // private memory, threads and open files are compared before and after.
-// Usage: tonwick_soak [SONGS=50] [TICK_MS=10]. Run it through bench/soak.sh,
+// Usage: tonwick_soak [SONGS=50] [TICK_MS=10] (SOAK_EVERY_SONG=1 prints a line
+// per song, not per ten). Run it through bench/soak.sh,
 // which provides the JACK server and the offscreen platform.
 //
 // Each song reopens the device (the song selects device entry 0), loads the
@@ -17,19 +18,24 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 struct Usage {
     long privateKiB = 0; // RssAnon
+    long heapInUseKiB = 0; // what malloc has handed out and not had back
     long threads = 0;
     long openFiles = 0;
 };
@@ -43,17 +49,36 @@ long StatusField(const std::string& field) {
     return -1;
 }
 
+// Freed memory that the allocator keeps for reuse is handed back first, so
+// that what remains is memory still in use.
 Usage Measure() {
+    malloc_trim(0);
     Usage usage;
     usage.privateKiB = StatusField("RssAnon");
+    usage.heapInUseKiB = static_cast<long>(mallinfo2().uordblks / 1024);
     usage.threads = StatusField("Threads");
     for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) ++usage.openFiles;
     return usage;
 }
 
 void Print(const char* when, const Usage& usage) {
-    std::printf("%-28s private %7ld KiB   threads %3ld   open files %3ld\n", when, usage.privateKiB, usage.threads,
-                usage.openFiles);
+    std::printf("%-24s private %6ld KiB   heap in use %6ld KiB   threads %2ld   open files %2ld\n", when,
+                usage.privateKiB, usage.heapInUseKiB, usage.threads, usage.openFiles);
+}
+
+// The least-squares slope of `values` over their index: the growth per song
+// with page-sized jitter of single readings averaged out.
+double Slope(const std::vector<double>& values) {
+    const double n = static_cast<double>(values.size());
+    if (n < 2) return 0;
+    double meanX = (n - 1) / 2, meanY = 0;
+    for (double v : values) meanY += v / n;
+    double covariance = 0, variance = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        covariance += (static_cast<double>(i) - meanX) * (values[i] - meanY);
+        variance += (static_cast<double>(i) - meanX) * (static_cast<double>(i) - meanX);
+    }
+    return covariance / variance;
 }
 
 } // namespace
@@ -63,6 +88,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int songs = argc > 1 ? std::stoi(argv[1]) : 50;
     const int tickMs = argc > 2 ? std::stoi(argv[2]) : 10;
+    // Qt's pool threads, used once at start-up, would otherwise end 30 s
+    // later and read as a change in the thread count.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!JackServerRunning()) {
@@ -93,14 +121,18 @@ int main(int argc, char* argv[]) {
     int played = -1;
     Usage before;
     Usage after;
+    std::vector<double> privateAfterSong; // KiB after songs 1, 2, ...
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!play->isEnabled()) return; // a song is playing
-        if (played == 0) before = Measure();
-        if (played > 0 && played % 10 == 0) Print(("after song " + std::to_string(played)).c_str(), Measure());
+        const Usage now = Measure();
+        if (played == 0) before = now;
+        if (played > 0) privateAfterSong.push_back(static_cast<double>(now.privateKiB));
+        if (played > 0 && (played % 10 == 0 || std::getenv("SOAK_EVERY_SONG")))
+            Print(("after song " + std::to_string(played)).c_str(), now);
         if (played == songs) {
-            after = Measure(); // while the window and its device are still open
+            after = now; // while the window and its device are still open
             app.quit();
             return;
         }
@@ -113,8 +145,9 @@ int main(int argc, char* argv[]) {
     std::printf("%d songs of the shipped song, clock %d ms, built-in synthesizer on JACK\n", songs, tickMs);
     Print("after the warm-up song", before);
     Print("after the songs", after);
-    std::printf("growth per song: private %.2f KiB, threads %.2f, open files %.2f; message boxes: %d\n",
-                static_cast<double>(after.privateKiB - before.privateKiB) / songs,
+    std::printf("growth per song: private %.2f KiB (fitted over every song: %.2f KiB), threads %.2f, open files %.2f; "
+                "message boxes: %d\n",
+                static_cast<double>(after.privateKiB - before.privateKiB) / songs, Slope(privateAfterSong),
                 static_cast<double>(after.threads - before.threads) / songs,
                 static_cast<double>(after.openFiles - before.openFiles) / songs, boxes);
     return boxes == 0 ? 0 : 1;
