@@ -145,9 +145,10 @@ int main(int argc, char* argv[]) {
     std::printf("%d songs of the shipped song, clock %d ms, built-in synthesizer on JACK\n", songs, tickMs);
     Print("after the warm-up song", before);
     Print("after the songs", after);
-    std::printf("growth per song: private %.2f KiB (fitted over every song: %.2f KiB), threads %.2f, open files %.2f; "
-                "message boxes: %d\n",
+    std::printf("growth per song: private %.2f KiB (fitted over every song: %.2f KiB), heap in use %.2f KiB, "
+                "threads %.2f, open files %.2f; message boxes: %d\n",
                 static_cast<double>(after.privateKiB - before.privateKiB) / songs, Slope(privateAfterSong),
+                static_cast<double>(after.heapInUseKiB - before.heapInUseKiB) / songs,
                 static_cast<double>(after.threads - before.threads) / songs,
                 static_cast<double>(after.openFiles - before.openFiles) / songs, boxes);
     return boxes == 0 ? 0 : 1;
