@@ -85,6 +85,7 @@ double Slope(const std::vector<double>& values) {
 
 int main(int argc, char* argv[]) {
     library_log::Install();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows as it comes, also into a file
     QApplication app(argc, argv);
     const int songs = argc > 1 ? std::stoi(argv[1]) : 50;
     const int tickMs = argc > 2 ? std::stoi(argv[2]) : 10;
