@@ -1,9 +1,9 @@
 // The soak: the window plays the shipped song again and again through its
 // play button against the built-in synthesizer on JACK, and the process's
 // private memory, threads and open files are compared before and after.
-// Usage: tonwick_soak [SONGS=50] [TICK_MS=10] (SOAK_EVERY_SONG=1 prints a line
-// per song, not per ten). Run it through bench/soak.sh,
-// which provides the JACK server and the offscreen platform.
+// Usage: tonwick_soak [SONGS=50] [TICK_MS=10]; SOAK_EVERY_SONG=1 prints every
+// song, not every tenth. Run it through bench/soak.sh, which provides the
+// JACK server and the offscreen platform.
 //
 // Each song reopens the device (the song selects device entry 0), loads the
 // soundfont, starts an audio client and plays every line, so a leak in any
