@@ -24,6 +24,8 @@ struct WindowFixture : ::testing::Test {
     QTemporaryDir directory;
     RecordingMidiPlatform platform;
     std::vector<QString> messages;
+    // A platform of the system's own for the tests that need one; it outlives the window.
+    std::unique_ptr<MidiPlatform> systemPlatform;
     std::unique_ptr<Form1> window;
 
     void SetUp() override {
@@ -43,12 +45,15 @@ struct WindowFixture : ::testing::Test {
 
     void RemoveDataFile(const char* name) { QFile::remove(directory.filePath(name)); }
 
-    void Open() {
-        window = std::make_unique<Form1>(platform, directory.path().toStdString(),
+    void Open() { Open(platform); }
+
+    void Open(MidiPlatform& midiPlatform) {
+        window = std::make_unique<Form1>(midiPlatform, directory.path().toStdString(),
                                          [this](const QString&, const QString& text) { messages.push_back(text); });
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->StartUpDone(); }));
     }
 
     // Types a key the way the keyboard does: to the widget that has the focus.
