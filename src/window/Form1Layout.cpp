@@ -7,6 +7,7 @@
 #include "Twips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -122,13 +124,17 @@ void Form1::BuildElements() {
     Label4[1] = CaptionLabel(Frame1, "Label4_1", QStringLiteral("乐器∶"), TwipsRect(3960, 240, 915, 255));
     ComSounds = ListBox(Frame1, "ComSounds", TwipsRect(4500, 180, 1815, 300));
     // The open list keeps the closed list's colours; its highlighted row is
-    // navy, which white text reads well on.
+    // navy, which white text reads well on. Items drawn by a styled delegate
+    // follow the style sheet; the default one draws them as menu entries.
     const QString listStyle = QStringLiteral("QComboBox { background-color: %1; color: white; }"
-                                             "QComboBox QAbstractItemView { background-color: %1; color: white;"
-                                             " selection-background-color: %2; selection-color: white; }")
+                                             "QComboBox QAbstractItemView { background-color: %1; color: white; }"
+                                             "QComboBox QAbstractItemView::item { padding: 1px 3px; }"
+                                             "QComboBox QAbstractItemView::item:selected { background-color: %2; color: white; }")
                                   .arg(Css(LightBlue), Css(Navy));
-    ComDevies->setStyleSheet(listStyle);
-    ComSounds->setStyleSheet(listStyle);
+    for (QComboBox* list : {static_cast<QComboBox*>(ComDevies), ComSounds}) {
+        list->setItemDelegate(new QStyledItemDelegate(list));
+        list->setStyleSheet(listStyle);
+    }
 
     Frame2 = Place(new QFrame(client), "Frame2", TwipsRect(6780, 120, 2355, 855));
     Frame2->setStyleSheet(frameStyle.arg(QStringLiteral("Frame2"), Css(DarkBlue)));
@@ -177,5 +183,13 @@ void Form1::BuildKeyboardArea(QWidget* client) {
 
     Combo2 = ListBox(client, "Combo2", TwipsRect(2310, 2505, 5115, 360));
     Combo1 = ListBox(client, "Combo1", TwipsRect(2310, 2910, 5115, 360));
-    for (QComboBox* combo : {Combo2, Combo1}) combo->setFont(HeiTi(12));
+    for (QComboBox* combo : {Combo2, Combo1}) {
+        combo->setFont(HeiTi(12));
+        // The toolkit's own colours, open and closed: not the white text
+        // the window area passes on to its children. Every role is marked
+        // as set, or the inherited ones would still win.
+        QPalette own = QApplication::palette(combo);
+        own.setResolveMask(~QPalette::ResolveMask(0));
+        combo->setPalette(own);
+    }
 }

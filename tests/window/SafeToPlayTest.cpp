@@ -7,7 +7,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QAbstractItemView>
+#include <QImage>
 #include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
@@ -111,6 +115,53 @@ TEST_F(WindowFixture, WheelMovesAListOnlyWhileItHasTheFocus) {
     TurnWheel(sounds, -1);
     EXPECT_EQ(sounds->currentIndex(), 45);
     EXPECT_THAT(platform.Words(), ElementsAre(0x0000B0u, 0x002DC0u));
+}
+
+// Lightness difference of two colours, 0 to 255: text needs a clear one.
+int Contrast(const QColor& a, const QColor& b) { return std::abs(a.lightness() - b.lightness()); }
+
+TEST_F(WindowFixture, OpenListsAreReadable) {
+    Open();
+    struct Case {
+        const char* list;
+        QColor background; // invalid: the toolkit's own colours
+        QColor highlight;
+    };
+    const std::vector<Case> cases = {
+        {"ComDevies", QColor(0x80, 0x80, 0xFF), QColor(0x00, 0x00, 0x80)},
+        {"ComSounds", QColor(0x80, 0x80, 0xFF), QColor(0x00, 0x00, 0x80)},
+        {"Combo2", {}, {}},
+        {"Combo1", {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto* list = Find<QComboBox>(c.list);
+        list->showPopup();
+        QAbstractItemView* view = list->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); })) << c.list;
+        const QImage picture = view->viewport()->grab().toImage();
+        const QModelIndex current = view->model()->index(list->currentIndex(), 0);
+        const int neighbour = list->currentIndex() + 1 < list->count() ? list->currentIndex() + 1 : list->currentIndex() - 1;
+        const QModelIndex other = view->model()->index(neighbour, 0);
+        // Right-hand ends of the rows: no text there, only the row's own colour.
+        const QRect currentRow = view->visualRect(current);
+        const QRect otherRow = view->visualRect(other);
+        const int x = std::min(currentRow.right(), picture.width() - 1) - 2;
+        const QColor currentColour = picture.pixelColor(x, currentRow.center().y());
+        const QColor otherColour = picture.pixelColor(x, otherRow.center().y());
+        const QPalette palette = view->palette();
+        if (c.background.isValid()) {
+            EXPECT_EQ(otherColour, c.background) << c.list;
+            EXPECT_EQ(currentColour, c.highlight) << c.list;
+            EXPECT_GE(Contrast(Qt::white, c.highlight), 128) << c.list;
+        } else {
+            EXPECT_NE(currentColour, otherColour) << c.list << ": the highlighted row stands out";
+            for (QPalette::ColorRole text : {QPalette::Text, QPalette::WindowText}) {
+                EXPECT_GE(Contrast(palette.color(text), otherColour), 128) << c.list << " role " << text;
+            }
+            EXPECT_GE(Contrast(palette.color(QPalette::HighlightedText), currentColour), 100) << c.list;
+        }
+        list->hidePopup();
+    }
 }
 
 TEST_F(WindowFixture, WithoutASoundFontTheSynthesizerIsStillFirstAndOneBoxSaysWhatIsMissing) {
