@@ -81,10 +81,16 @@ TEST_F(WindowFixture, PortStartedAfterStartUpIsListedOnceTheListOpensAndTheOpenP
     JackCapture late("tonwick-late");
     const QString lateName = QString::fromStdString(late.PortName());
     EXPECT_EQ(devices->findText(lateName), -1) << "the list is not read again before it opens";
-    devices->showPopup();
-    const QStringList listed = Listed(devices);
-    devices->hidePopup();
-    EXPECT_THAT(listed, Contains(lateName));
+    // Each opening of the list reads the ports again; a busy JACK server may
+    // take a moment to show the new one to a new client.
+    QStringList listed;
+    const bool found = QTest::qWaitFor([&] {
+        devices->showPopup();
+        listed = Listed(devices);
+        devices->hidePopup();
+        return listed.contains(lateName);
+    }, 3000);
+    EXPECT_TRUE(found) << listed.join(", ").toStdString();
     EXPECT_EQ(devices->currentText(), earlyName);
 
     // The early port is still the open device: a typed note reaches it.

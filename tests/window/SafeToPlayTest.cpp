@@ -177,6 +177,7 @@ TEST_F(WindowFixture, WithoutASoundFontTheSynthesizerIsStillFirstAndOneBoxSaysWh
     EXPECT_EQ(devices->itemData(0).toInt(), -1);
     EXPECT_EQ(devices->currentIndex(), 0);
     ASSERT_EQ(messages.size(), 1u) << "the program change after the failed open adds no box";
+    EXPECT_THAT(shownOverTheWindow, ElementsAre(true));
     for (const std::string& part : {missing, std::string("General MIDI"), std::string("timgm6mb-soundfont")}) {
         EXPECT_THAT(messages[0].toStdString(), HasSubstr(part));
     }
