@@ -33,7 +33,8 @@ void ShowModalMessage(const QString& title, const QString& text) {
     // still belongs over it.
     QWidget* parent = QApplication::activeWindow();
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!parent && top->isVisible() && qobject_cast<Form1*>(top)) parent = top;
+        if (parent) break;
+        if (top->isVisible() && qobject_cast<Form1*>(top)) parent = top;
     }
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     box.exec();
