@@ -48,10 +48,12 @@ bool MidiOut::ListDevices(DeviceList& list) {
 bool MidiOut::OpenDevice(std::int16_t id) {
     CloseDevice();
     quietSendFailure.reset();
+    openFailureShown = false;
     MidiHandle handle = 0;
     const MidiResult result = platform.Open(id, handle);
     if (result != midi_result::NoError) {
         ShowMidiError(result);
+        openFailureShown = true;
     } else {
         hMidiOut = handle;
     }
@@ -82,6 +84,7 @@ void MidiOut::SendShortMessage(std::int16_t status, std::int16_t data1, std::int
         TrackSoundingNote(statusByte, data1Byte, data2Byte);
         return;
     }
+    if (hMidiOut == 0 && openFailureShown) return;
     if (quietSendFailure == result) return;
     quietSendFailure = result;
     ShowMidiError(result);

@@ -52,6 +52,11 @@ private:
     // pass over the mute strip with no device would stack 65 boxes per move.
     std::optional<MidiResult> quietSendFailure;
 
+    // After a failed open has been shown, the sends that then find no device
+    // open (the program change, the song's set-up, every note) add no box of
+    // their own until a device is chosen again: one failure, one box.
+    bool openFailureShown = false;
+
     // Notes turned on through the open device and not yet turned off, per
     // channel, so that closing the device never leaves a note hanging.
     std::bitset<16 * 128> soundingNotes;

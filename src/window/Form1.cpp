@@ -29,7 +29,14 @@ QString PathText(const std::filesystem::path& path) { return QString::fromStdStr
 } // namespace
 
 void ShowModalMessage(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    // At start-up the window may be on screen but not yet active: the box
+    // still belongs over it.
+    QWidget* parent = QApplication::activeWindow();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (parent) break;
+        if (top->isVisible() && qobject_cast<Form1*>(top)) parent = top;
+    }
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -42,8 +49,9 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
     BuildElements();
     keyPreview = new KeyPreview(this);
     ConnectHandlers();
+    // Typed keys land on the board, where Space and Enter press nothing.
+    Picture1->setFocus();
     Timer1->start(); // the button poll runs from the moment the window exists
-    StartUp();
 }
 
 // However the program ends, the device is closed and no note is left hanging.
@@ -51,6 +59,7 @@ Form1::~Form1() { midi.CloseDevice(); }
 
 void Form1::ConnectHandlers() {
     connect(ComDevies, &QComboBox::activated, this, &Form1::OnDeviceChosen);
+    connect(ComDevies, &DeviceCombo::aboutToOpen, this, &Form1::RefreshDeviceList);
     connect(ComSounds, &QComboBox::activated, this, &Form1::OnInstrumentChosen);
     connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::OnTransposeChanged);
     connect(HScroll2, &QScrollBar::valueChanged, this, &Form1::OnVelocityChanged);
@@ -80,6 +89,7 @@ void Form1::StartUp() {
 
     SetTransposeSlider(DefaultTranspose);
     HScroll2->setValue(DefaultVelocity);
+    startUpDone = true;
 }
 
 void Form1::LoadInstrumentNames() {
@@ -121,6 +131,26 @@ void Form1::SelectInstrumentEntry(int index) {
 
 void Form1::SetTransposeSlider(int value) { HScroll1->setValue(value); }
 
+// Reads the devices again so that a port started since shows up. The open
+// device stays open and stays selected, found by its name (and id, should two
+// share a name); a device that has gone is simply no longer listed.
+void Form1::RefreshDeviceList() {
+    const int selected = ComDevies->currentIndex();
+    const QString name = ComDevies->currentText();
+    const std::int32_t id = selected >= 0 ? ComDevies->ItemData(selected) : 0;
+    midi.ListDevices(*ComDevies);
+    int match = -1;
+    for (int index = 0; selected >= 0 && index < ComDevies->count(); ++index) {
+        if (ComDevies->itemText(index) != name) continue;
+        if (ComDevies->ItemData(index) == id) {
+            match = index;
+            break;
+        }
+        if (match < 0) match = index;
+    }
+    ComDevies->setCurrentIndex(match);
+}
+
 void Form1::OnDeviceChosen(int index) {
     // The item data is the device id, -1 being the built-in synthesizer.
     midi.OpenDevice(static_cast<std::int16_t>(ComDevies->ItemData(index)));
@@ -151,6 +181,14 @@ void Form1::SetSongClockEnabled(bool enabled) {
     } else {
         Timer2->stop();
     }
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (startUpQueued) return;
+    startUpQueued = true;
+    // Runs from the event loop, after the window has been put on screen.
+    QMetaObject::invokeMethod(this, &Form1::StartUp, Qt::QueuedConnection);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

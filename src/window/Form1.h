@@ -34,7 +34,8 @@ void ShowModalMessage(const QString& title, const QString& text);
 
 // The program's only window: the on-screen keyboard, the mute strip, the
 // device, instrument, layout and range lists, the transpose and volume
-// sliders, the play and power buttons. Constructing it runs the start-up.
+// sliders, the play and power buttons. Showing it the first time runs the
+// start-up, once the window is on screen, so that its messages appear over it.
 class Form1 : public QMainWindow, private SongHost {
     Q_OBJECT
 public:
@@ -50,8 +51,10 @@ public:
 
     const PerformanceState& Performance() const { return state; }
     const KeyMap& Keys() const { return keyMap; }
+    bool StartUpDone() const { return startUpDone; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -62,6 +65,7 @@ private:
     void LoadInstrumentNames();
     void ReportProblems(const std::vector<std::string>& problems);
 
+    void RefreshDeviceList();
     void OnDeviceChosen(int index);
     void OnInstrumentChosen(int index);
     void OnTransposeChanged(int value);
@@ -106,4 +110,6 @@ private:
     QMenu* mnu_File = nullptr;
     QAction* mnu_Close = nullptr;
     KeyPreview* keyPreview = nullptr;
+    bool startUpQueued = false;
+    bool startUpDone = false;
 };

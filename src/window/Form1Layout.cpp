@@ -3,9 +3,11 @@
 #include "Form1.h"
 #include "MuteStrip.h"
 #include "PianoKeyboard.h"
+#include "SelectionList.h"
 #include "Twips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
@@ -15,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,10 +61,17 @@ QLabel* CaptionLabel(QWidget* parent, const char* name, const QString& text, QRe
     return label;
 }
 
-QComboBox* ListBox(QComboBox* combo, QWidget* parent, const char* name, QRect rect) {
-    combo->setParent(parent);
-    combo->setEditable(false);
-    return Place(combo, name, rect);
+template <typename List = SelectionList>
+List* ListBox(QWidget* parent, const char* name, QRect rect) {
+    return Place(new List(parent), name, rect);
+}
+
+// Buttons work with the pointer only: a typed Space or Enter plays, it never
+// presses a button.
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, QRect rect) {
+    auto* button = Place(new QPushButton(text, parent), name, rect);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
 }
 
 QFrame* Line(QWidget* parent, const char* name, QRect rect) {
@@ -102,20 +112,29 @@ void Form1::BuildElements() {
     Label3->setFont(FittedFont(HeiTi(18, true), Label3->text(), Label3->width()));
     Label3->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(Css(LightBlue)));
 
-    Command2 = Place(new QPushButton(QStringLiteral("演奏家Lumo"), client), "Command2", TwipsRect(4440, 180, 1455, 255));
-    Command1 = Place(new QPushButton(QStringLiteral("Power"), client), "Command1", TwipsRect(5940, 180, 735, 255));
+    Command2 = Button(client, "Command2", QStringLiteral("演奏家Lumo"), TwipsRect(4440, 180, 1455, 255));
+    Command1 = Button(client, "Command1", QStringLiteral("Power"), TwipsRect(5940, 180, 735, 255));
     Command1->setStyleSheet(QStringLiteral("background-color: %1;").arg(Css(LightBlue)));
 
     const QString frameStyle = QStringLiteral("QFrame#%1 { background-color: %2; border: 2px groove #c0c0c0; }");
     Frame1 = Place(new QFrame(client), "Frame1", TwipsRect(240, 420, 6435, 555));
     Frame1->setStyleSheet(frameStyle.arg(QStringLiteral("Frame1"), Css(DarkBlue)));
     Label4[0] = CaptionLabel(Frame1, "Label4_0", QStringLiteral("设备∶"), TwipsRect(120, 240, 915, 255));
-    ComDevies = static_cast<DeviceCombo*>(ListBox(new DeviceCombo, Frame1, "ComDevies", TwipsRect(660, 180, 2835, 300)));
+    ComDevies = ListBox<DeviceCombo>(Frame1, "ComDevies", TwipsRect(660, 180, 2835, 300));
     Label4[1] = CaptionLabel(Frame1, "Label4_1", QStringLiteral("乐器∶"), TwipsRect(3960, 240, 915, 255));
-    ComSounds = ListBox(new QComboBox, Frame1, "ComSounds", TwipsRect(4500, 180, 1815, 300));
-    const QString listStyle = QStringLiteral("QComboBox { background-color: %1; color: white; }").arg(Css(LightBlue));
-    ComDevies->setStyleSheet(listStyle);
-    ComSounds->setStyleSheet(listStyle);
+    ComSounds = ListBox(Frame1, "ComSounds", TwipsRect(4500, 180, 1815, 300));
+    // The open list keeps the closed list's colours; its highlighted row is
+    // navy, which white text reads well on. Items drawn by a styled delegate
+    // follow the style sheet; the default one draws them as menu entries.
+    const QString listStyle = QStringLiteral("QComboBox { background-color: %1; color: white; }"
+                                             "QComboBox QAbstractItemView { background-color: %1; color: white; }"
+                                             "QComboBox QAbstractItemView::item { padding: 1px 3px; }"
+                                             "QComboBox QAbstractItemView::item:selected { background-color: %2; color: white; }")
+                                  .arg(Css(LightBlue), Css(Navy));
+    for (QComboBox* list : {static_cast<QComboBox*>(ComDevies), ComSounds}) {
+        list->setItemDelegate(new QStyledItemDelegate(list));
+        list->setStyleSheet(listStyle);
+    }
 
     Frame2 = Place(new QFrame(client), "Frame2", TwipsRect(6780, 120, 2355, 855));
     Frame2->setStyleSheet(frameStyle.arg(QStringLiteral("Frame2"), Css(DarkBlue)));
@@ -160,8 +179,17 @@ void Form1::BuildKeyboardArea(QWidget* client) {
     Picture1 = new PianoKeyboard(client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->move(Px(120), Px(1380));
+    Picture1->setFocusPolicy(Qt::StrongFocus);
 
-    Combo2 = ListBox(new QComboBox, client, "Combo2", TwipsRect(2310, 2505, 5115, 360));
-    Combo1 = ListBox(new QComboBox, client, "Combo1", TwipsRect(2310, 2910, 5115, 360));
-    for (QComboBox* combo : {Combo2, Combo1}) combo->setFont(HeiTi(12));
+    Combo2 = ListBox(client, "Combo2", TwipsRect(2310, 2505, 5115, 360));
+    Combo1 = ListBox(client, "Combo1", TwipsRect(2310, 2910, 5115, 360));
+    for (QComboBox* combo : {Combo2, Combo1}) {
+        combo->setFont(HeiTi(12));
+        // The toolkit's own colours, open and closed: not the white text
+        // the window area passes on to its children. Every role is marked
+        // as set, or the inherited ones would still win.
+        QPalette own = QApplication::palette(combo);
+        own.setResolveMask(~QPalette::ResolveMask(0));
+        combo->setPalette(own);
+    }
 }

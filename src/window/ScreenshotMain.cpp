@@ -1,9 +1,13 @@
 // Saves a picture of the main window as it shows on this system's display,
-// with any start-up message left unshown: screenshot OUTPUT.png
+// with any start-up message left unshown:
+//   screenshot OUTPUT.png [LIST]
+// where LIST names a list to show open (ComDevies, ComSounds, Combo2, Combo1).
 #include "Form1.h"
 #include "SystemMidiPlatform.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -12,11 +16,12 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png [LIST]\n", argv[0]);
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
+    const QString listName = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     const std::filesystem::path applicationDirectory = QCoreApplication::applicationDirPath().toStdString();
     const auto platform = CreateSystemMidiPlatform(applicationDirectory);
     Form1 window(*platform, applicationDirectory, [](const QString&, const QString&) {});
@@ -24,9 +29,25 @@ int main(int argc, char* argv[]) {
 
     int result = 1;
     QTimer::singleShot(500, [&] {
-        const QPixmap picture = window.grab();
-        result = picture.save(output) ? 0 : 1;
-        app.exit(result);
+        if (listName.isEmpty()) {
+            result = window.grab().save(output) ? 0 : 1;
+            app.exit(result);
+            return;
+        }
+        auto* list = window.findChild<QComboBox*>(listName);
+        if (!list) {
+            std::fprintf(stderr, "no list named %s\n", qPrintable(listName));
+            app.exit(2);
+            return;
+        }
+        list->showPopup();
+        // The open list is a window of its own: take the screen under both.
+        QTimer::singleShot(500, [&, list] {
+            const QRect area = window.frameGeometry().united(list->view()->window()->frameGeometry());
+            const QPixmap picture = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            result = picture.save(output) ? 0 : 1;
+            app.exit(result);
+        });
     });
     app.exec();
     return result;

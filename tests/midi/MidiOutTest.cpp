@@ -128,6 +128,44 @@ TEST_F(MidiOutFixture, FailingSendIsShownOnceUntilSomethingChanges) {
     EXPECT_THAT(boxes, ElementsAre("error 5", "error 7", "error 7", "error 7"));
 }
 
+TEST_F(MidiOutFixture, FailedOpenIsTheOnlyBoxUntilADeviceIsChosenAgain) {
+    struct Case {
+        const char* what;
+        std::int16_t id;
+        std::function<void(RecordingMidiPlatform&)> breakIt;
+        std::string box;
+    };
+    const std::vector<Case> cases = {
+        {"device in use", 0, [](RecordingMidiPlatform& p) { p.devices[0].openResult = midi_result::Allocated; },
+         "error 4"},
+        {"no mapper", -1, [](RecordingMidiPlatform& p) { p.hasMapper = false; }, "error 2"},
+        {"vanished id", 7, [](RecordingMidiPlatform&) {}, "error 2"},
+    };
+    for (const Case& c : cases) {
+        RecordingMidiPlatform fresh;
+        fresh.devices = {{"Port A"}, {"Port B"}};
+        c.breakIt(fresh);
+        std::vector<std::string> shown;
+        MidiOut out(fresh, [&](const std::string& text) { shown.push_back(text); });
+
+        EXPECT_FALSE(out.OpenDevice(c.id)) << c.what;
+        out.SetInstrument(0, 0, 44);
+        out.NoteOn(0, 60, 63);
+        for (int k = 0; k < 65; ++k) out.NoteOff(0, static_cast<std::int16_t>(36 + k));
+        EXPECT_THAT(shown, ElementsAre(c.box)) << c.what;
+        EXPECT_THAT(fresh.calls, ::testing::Contains("send 0 002cc0")) << c.what << ": sends still reach the platform";
+
+        // Choosing again re-arms every report: a second failure is shown, and
+        // so is a send that finds no device after a good device was closed.
+        out.OpenDevice(c.id);
+        EXPECT_THAT(shown, ElementsAre(c.box, c.box)) << c.what;
+        ASSERT_TRUE(out.OpenDevice(1)) << c.what;
+        out.CloseDevice();
+        out.NoteOn(0, 60, 63);
+        EXPECT_THAT(shown, ElementsAre(c.box, c.box, "error 5")) << c.what;
+    }
+}
+
 TEST_F(MidiOutFixture, ClosingReleasesEveryNoteStillSounding) {
     ASSERT_TRUE(midi.OpenDevice(0));
     midi.NoteOn(0, 60, 63);

@@ -73,7 +73,9 @@ public:
         calls.push_back("send " + std::to_string(handle) + " " + hex);
         auto open = openDevices.find(handle);
         if (open == openDevices.end()) return midi_result::InvalidHandle;
-        const MidiResult result = Find(open->second)->sendResult;
+        const Device* device = Find(open->second);
+        if (!device) return midi_result::NoDriver; // left the list while open: gone
+        const MidiResult result = device->sendResult;
         if (result == midi_result::NoError) sent.push_back({handle, word});
         return result;
     }
@@ -82,7 +84,8 @@ public:
         calls.push_back("close " + std::to_string(handle));
         auto open = openDevices.find(handle);
         if (open == openDevices.end()) return midi_result::InvalidHandle;
-        const MidiResult result = Find(open->second)->closeResult;
+        const Device* device = Find(open->second);
+        const MidiResult result = device ? device->closeResult : midi_result::NoError;
         openDevices.erase(open);
         return result;
     }

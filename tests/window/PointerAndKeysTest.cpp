@@ -91,14 +91,16 @@ TEST_F(PointerFixture, SlidingAcrossTheLowerPartSoundsOnlyWhiteKeys) {
 
 TEST_F(PointerFixture, ClickSoundsItsKeyAndReleaseLeavesItSounding) {
     Open();
+    // The button poll is held back from here on, so that no restrike is
+    // allowed after the click, however slowly a busy machine runs the test.
+    Find<QTimer>("Timer1")->stop();
     Forget();
     const QPoint key24 = PianoKeyboard::KeyRect(24).center();
     QTest::mouseClick(Handle(), Qt::LeftButton, {}, OnBoard(key24.x(), key24.y()));
     EXPECT_THAT(platform.Words(), ElementsAre(0x000000u | 0x80 | (36 << 8), 0x90u | (60 << 8) | (63 << 16)));
 
     // Moving off the board while the button is held, and the release, send
-    // nothing. The button poll is held back so that no restrike is allowed.
-    Find<QTimer>("Timer1")->stop();
+    // nothing.
     Forget();
     QTest::mousePress(Handle(), Qt::LeftButton, {}, OnBoard(key24.x(), 20));
     QTest::mouseMove(Handle(), OnBoard(key24.x(), -40));

@@ -124,6 +124,7 @@ TEST_F(WindowFixture, MissingKeyMapIsReportedAndTypedKeysOnlySilence) {
     Open();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_THAT(messages[0].toStdString(), HasSubstr("tdhao.txt"));
+    EXPECT_THAT(shownOverTheWindow, ElementsAre(true)) << "start-up problems appear over the window";
     WaitForRestrike();
     Forget();
     Type(Qt::Key_5);

@@ -24,6 +24,10 @@ struct WindowFixture : ::testing::Test {
     QTemporaryDir directory;
     RecordingMidiPlatform platform;
     std::vector<QString> messages;
+    // For each message: whether the window was already on screen to hold it.
+    std::vector<bool> shownOverTheWindow;
+    // A platform of the system's own for the tests that need one; it outlives the window.
+    std::unique_ptr<MidiPlatform> systemPlatform;
     std::unique_ptr<Form1> window;
 
     void SetUp() override {
@@ -43,12 +47,18 @@ struct WindowFixture : ::testing::Test {
 
     void RemoveDataFile(const char* name) { QFile::remove(directory.filePath(name)); }
 
-    void Open() {
-        window = std::make_unique<Form1>(platform, directory.path().toStdString(),
-                                         [this](const QString&, const QString& text) { messages.push_back(text); });
+    void Open() { Open(platform); }
+
+    void Open(MidiPlatform& midiPlatform) {
+        window = std::make_unique<Form1>(midiPlatform, directory.path().toStdString(),
+                                         [this](const QString&, const QString& text) {
+                                             messages.push_back(text);
+                                             shownOverTheWindow.push_back(window && window->isVisible());
+                                         });
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->StartUpDone(); }));
     }
 
     // Types a key the way the keyboard does: to the widget that has the focus.

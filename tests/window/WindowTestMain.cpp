@@ -1,8 +1,13 @@
+#include "LibraryLog.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char* argv[]) {
+    // libjack is quietened, and told never to start a server, before Qt
+    // starts any thread.
+    library_log::Install();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

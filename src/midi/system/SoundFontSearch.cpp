@@ -23,6 +23,13 @@ std::optional<std::filesystem::path> FindSoundFont(const std::vector<std::filesy
     return std::nullopt;
 }
 
+std::string MissingSoundFontText(const std::vector<std::filesystem::path>& candidates) {
+    std::string text = "找不到 General MIDI 音色库（SoundFont），内置合成器无法发声。\n已查找：";
+    for (const std::filesystem::path& candidate : candidates) text += "\n    " + candidate.string();
+    return text + "\n请安装 Debian 软件包 timgm6mb-soundfont 或 fluid-soundfont-gm"
+                  "（apt install timgm6mb-soundfont），或把一个 GM 音色库命名为 default.sf2 放在程序旁边。";
+}
+
 bool IsSoundFont2File(const std::filesystem::path& path) {
     char header[12] = {};
     std::ifstream file(path, std::ios::binary);

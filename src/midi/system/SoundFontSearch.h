@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Where the built-in synthesizer looks for its General MIDI soundfont, in
@@ -11,6 +12,10 @@ std::vector<std::filesystem::path> SoundFontCandidates(const std::filesystem::pa
 
 // The first candidate that is a readable regular file (symbolic links followed).
 std::optional<std::filesystem::path> FindSoundFont(const std::vector<std::filesystem::path>& candidates);
+
+// What the user reads when no candidate exists: that no General MIDI
+// soundfont was found, where the program looked, and how to get one.
+std::string MissingSoundFontText(const std::vector<std::filesystem::path>& candidates);
 
 // Whether `path` starts like a SoundFont 2 file (a RIFF form of type sfbk).
 // FluidSynth hands anything else to further loaders that complain on the

@@ -34,7 +34,8 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::filesystem::path& so
     const bool configured = fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK &&
                             fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate) == FLUID_OK &&
                             fluid_settings_setint(settings, "synth.reverb.active", options.reverb) == FLUID_OK &&
-                            fluid_settings_setint(settings, "synth.chorus.active", options.chorus) == FLUID_OK;
+                            fluid_settings_setint(settings, "synth.chorus.active", options.chorus) == FLUID_OK &&
+                            fluid_settings_setnum(settings, "synth.gain", options.gain) == FLUID_OK;
     if (!configured) {
         error = FailureText("fluid_settings_set", mark);
         delete_fluid_settings(settings);

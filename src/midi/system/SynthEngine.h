@@ -13,6 +13,11 @@ struct SynthEngineOptions {
     double sampleRate = 48000.0;
     bool reverb = true;
     bool chorus = true;
+    // FluidSynth's own default (0.2) plays far below a system GM synthesizer.
+    // With TimGM6mb this puts C4 on the piano at velocity 127 near -12 dBFS,
+    // the loudest level at which the shipped song at velocity 127 (on the
+    // glockenspiel, high up) still stays below full scale.
+    double gain = 1.27;
 };
 
 // A General MIDI synthesizer (FluidSynth) with one soundfont loaded. It

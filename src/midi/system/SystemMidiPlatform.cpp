@@ -29,7 +29,8 @@ public:
 
     MidiResult DeviceName(int id, std::string& name) override {
         if (id == MidiMapperId) {
-            if (!FindSoundFont(soundFontCandidates)) return Fail(midi_result::BadDeviceId, NoSoundFontText());
+            // Always listed, as the mapper is: without a soundfont its open
+            // says what is missing.
             name = MapperName;
             return midi_result::NoError;
         }
@@ -135,18 +136,9 @@ private:
         return "设备 " + std::to_string(id) + " 不在设备列表中（共 " + std::to_string(ports.size()) + " 个端口）";
     }
 
-    std::string NoSoundFontText() const {
-        std::string text = "找不到 GM 音色库（已查找：";
-        for (std::size_t i = 0; i < soundFontCandidates.size(); ++i) {
-            if (i) text += "、";
-            text += soundFontCandidates[i].string();
-        }
-        return text + "）";
-    }
-
     MidiResult OpenSynthesizer(OpenDevice& device) {
         const std::optional<std::filesystem::path> soundFont = FindSoundFont(soundFontCandidates);
-        if (!soundFont) return Fail(midi_result::BadDeviceId, NoSoundFontText());
+        if (!soundFont) return Fail(midi_result::BadDeviceId, MissingSoundFontText(soundFontCandidates));
         std::string error;
         device.engine = SynthEngine::Create(*soundFont, SynthEngineOptions{}, error);
         if (!device.engine) return Fail(midi_result::Error, std::move(error));

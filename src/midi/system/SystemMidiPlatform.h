@@ -14,7 +14,7 @@
 std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(const std::filesystem::path& applicationDirectory);
 
 // The same platform with the places to look for the soundfont (the first
-// that exists is used; with none the mapper does not exist) and the audio
-// drivers to try for the mapper, in order, given explicitly.
+// that exists is used; with none the mapper is listed but fails to open)
+// and the audio drivers to try for the mapper, in order, given explicitly.
 std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(std::vector<std::filesystem::path> soundFontCandidates,
                                                        std::vector<std::string> audioDrivers);

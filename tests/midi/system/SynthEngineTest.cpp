@@ -1,11 +1,13 @@
 // Renders the built-in synthesizer offline and checks what comes out.
 
+#include "SongPlayer.h"
 #include "SynthEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -159,6 +161,100 @@ TEST(SynthEngineCreate, FailsWithTheReasonForAFileThatIsNoSoundFont) {
     EXPECT_EQ(SynthEngine::Create(path, {}, error), nullptr);
     std::filesystem::remove(path);
     EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+}
+
+// The program's own level: the engine as the program creates it (reverb and
+// chorus on), rendered to memory.
+class SynthEngineLevel : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        engine = SynthEngine::Create(TestSoundFont, SynthEngineOptions{}, error);
+        ASSERT_NE(engine, nullptr) << error;
+    }
+
+    void Play(std::uint32_t word) {
+        std::string error;
+        ASSERT_EQ(engine->Play(word, error), midi_result::NoError) << error;
+    }
+
+    // The largest sample of either channel over `seconds`.
+    double RenderPeak(double seconds) {
+        const int frames = static_cast<int>(seconds * engine->SampleRate());
+        std::vector<float> stereo(2 * static_cast<std::size_t>(frames));
+        EXPECT_TRUE(engine->Render(stereo.data(), frames));
+        double peak = 0;
+        for (float s : stereo) peak = std::max(peak, double(std::fabs(s)));
+        return peak;
+    }
+
+    static double Dbfs(double peak) { return 20.0 * std::log10(peak); }
+
+    std::unique_ptr<SynthEngine> engine;
+};
+
+TEST_F(SynthEngineLevel, MiddleCOnThePianoAtFullVelocityPeaksInTheUsualRange) {
+    Play(Word(0xC0, 0, 0));
+    Play(Word(0x90, 60, 127));
+    const double peak = Dbfs(RenderPeak(1.0));
+    std::printf("C4, program 0, velocity 127: peak %.1f dBFS\n", peak);
+    EXPECT_GE(peak, -12.0);
+    EXPECT_LE(peak, -3.0);
+}
+
+// Plays the shipped song through the song player, as the play button does,
+// with the velocity slider at its top.
+class SongIntoEngine : public NoteOutput, public SongHost {
+public:
+    explicit SongIntoEngine(SynthEngine& engine) : engine(engine) {}
+
+    void NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity) override {
+        Send(0x90 + channel, note, velocity);
+    }
+    void NoteOff(std::int16_t channel, std::int16_t note) override { Send(0x80 + channel, note, 0); }
+    void SelectDeviceEntry(int) override {}
+    void SelectInstrumentEntry(int index) override {
+        Send(0xB0, 0, 0);
+        Send(0xC0, index, 0);
+    }
+    void SetTransposeSlider(int value) override { SetTranspose(*state, static_cast<std::int16_t>(value)); }
+    void SetPlayButtonEnabled(bool) override {}
+    void SetSongClockEnabled(bool enabled) override { clockRunning = enabled; }
+
+    PerformanceState* state = nullptr;
+    bool clockRunning = false;
+    int failures = 0;
+
+private:
+    void Send(int status, int data1, int data2) {
+        std::string error;
+        if (engine.Play(Word(status, data1, data2), error) != midi_result::NoError) ++failures;
+    }
+
+    SynthEngine& engine;
+};
+
+TEST_F(SynthEngineLevel, ShippedSongAtFullVelocityNeverClips) {
+    PerformanceState state;
+    SongIntoEngine song(*engine);
+    song.state = &state;
+    SetVelocity(state, 127);
+    SongPlayer player(state, song, song);
+    ASSERT_TRUE(player.StartSong(TONWICK_DATA_DIR).empty());
+
+    double peak = 0;
+    int steps = 0;
+    while (song.clockRunning && steps < 10000) {
+        player.SongStep();
+        ++steps;
+        peak = std::max(peak, RenderPeak(0.150));
+    }
+    peak = std::max(peak, RenderPeak(2.0)); // the last notes and the reverb die away
+    std::printf("shipped song, velocity 127, %d steps: peak %.1f dBFS\n", steps, Dbfs(peak));
+    EXPECT_FALSE(song.clockRunning) << "the song did not reach its end";
+    EXPECT_EQ(song.failures, 0);
+    EXPECT_GT(peak, 0.05) << "the song must sound";
+    EXPECT_LT(peak, 1.0);
 }
 
 } // namespace

@@ -62,18 +62,23 @@ TEST_F(SystemMidiPlatformTest, MapperIsTheBuiltInSynthesizerWhenASoundFontExists
     EXPECT_EQ(name, "内置 GM 合成器");
 }
 
-TEST_F(SystemMidiPlatformTest, WithoutASoundFontThereIsNoMapper) {
-    auto platform = CreateSystemMidiPlatform({Missing}, {"jack"});
-    std::string name = "untouched";
-    const MidiResult named = platform->DeviceName(MidiMapperId, name);
-    EXPECT_NE(named, midi_result::NoError);
-    EXPECT_EQ(name, "untouched");
+TEST_F(SystemMidiPlatformTest, WithoutASoundFontTheMapperIsListedAndItsOpenSaysWhatIsMissing) {
+    const fs::path alsoMissing = "/nonexistent/sf2/TimGM6mb.sf2";
+    auto platform = CreateSystemMidiPlatform({Missing, alsoMissing}, {"jack"});
+    std::string name;
+    ASSERT_EQ(platform->DeviceName(MidiMapperId, name), midi_result::NoError);
+    EXPECT_EQ(name, "内置 GM 合成器");
 
     MidiHandle handle = 0;
     const MidiResult opened = platform->Open(MidiMapperId, handle);
     EXPECT_NE(opened, midi_result::NoError);
     EXPECT_EQ(handle, 0u);
-    EXPECT_NE(platform->ErrorText(opened).find(Missing.string()), std::string::npos) << platform->ErrorText(opened);
+    const std::string text = platform->ErrorText(opened);
+    for (const std::string& part : {std::string("General MIDI"), Missing.string(), alsoMissing.string(),
+                                    std::string("timgm6mb-soundfont"), std::string("fluid-soundfont-gm"),
+                                    std::string("default.sf2")}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    }
 }
 
 TEST_F(SystemMidiPlatformTest, MapperWithNoAudioOutputSaysWhy) {
