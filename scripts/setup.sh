@@ -10,6 +10,7 @@ packages=(
   timgm6mb-soundfont fonts-wqy-zenhei
   libgtest-dev libgmock-dev libbenchmark-dev
   jackd2 xvfb xauth
+  g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 
 missing=()
