@@ -17,3 +17,4 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 bash "$root/scripts/build.sh" "$root/build-sanitize" -DTONWICK_SANITIZE=ON -DTONWICK_BENCHMARKS=OFF
 ctest --test-dir "$root/build-sanitize" --output-on-failure --timeout 600
 bash "$root/scripts/fuzz.sh" 60
+bash "$root/scripts/test-windows.sh"

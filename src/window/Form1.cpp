@@ -24,7 +24,7 @@ constexpr int DefaultVelocity = 63;
 constexpr int DefaultLayout = 0;
 constexpr int DefaultRange = 1;
 
-QString PathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString PathText(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "Form1.h"
 #include "LibraryLog.h"
-#include "SystemMidiPlatform.h"
+#include "MidiPlatformFactory.h"
 
 #include <QApplication>
 
@@ -15,9 +15,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Tonwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
 
-    // The data files lie beside the executable.
-    const std::filesystem::path applicationDirectory = QCoreApplication::applicationDirPath().toStdString();
-    const std::unique_ptr<MidiPlatform> platform = CreateSystemMidiPlatform(applicationDirectory);
+    // The data files lie beside the executable. The path is built from UTF-16,
+    // so a folder with any name works (on Windows a narrow string would go
+    // through the ANSI code page).
+    const std::filesystem::path applicationDirectory = QCoreApplication::applicationDirPath().toStdU16String();
+    const std::unique_ptr<MidiPlatform> platform = CreateMidiPlatform(applicationDirectory);
 
     Form1 window(*platform, applicationDirectory);
     window.show();

@@ -1,0 +1,133 @@
+// A MIDI output driver for tests, loaded by Wine's winmm into the test
+// process. It offers two devices with non-ASCII names and keeps a log of what
+// winmm asked of it, which the tests read through TestDriverTakeLog.
+//
+// Wine chooses its sound driver through mmdevapi, so the driver also exports
+// the four audio entry points mmdevapi asks for; it has no audio endpoints.
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <mmddk.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#define DRIVER_EXPORT extern "C" __declspec(dllexport)
+
+namespace {
+
+// mmdevapi's driver priorities: Unavailable, Low, Neutral, Preferred.
+constexpr int PriorityNeutral = 2;
+
+struct Device {
+    const wchar_t* name;
+    bool open;
+};
+
+std::array<Device, 2> devices = {{
+    {L"测试合成器 ♪", false},
+    {L"Prüfgerät ü \U0001D11E", false},
+}};
+
+std::mutex logLock;
+std::string log;
+
+void Log(const char* format, unsigned device, DWORD value = 0) {
+    char line[64];
+    std::snprintf(line, sizeof line, format, device, static_cast<unsigned>(value));
+    const std::lock_guard<std::mutex> lock(logLock);
+    log += line;
+    log += '\n';
+}
+
+DWORD GetCaps(UINT id, MIDIOUTCAPSW* caps, DWORD_PTR size) {
+    MIDIOUTCAPSW filled{};
+    filled.vDriverVersion = 0x0100;
+    wcsncpy(filled.szPname, devices[id].name, MAXPNAMELEN - 1);
+    filled.wTechnology = MOD_MIDIPORT;
+    filled.wChannelMask = 0xFFFF;
+    std::memcpy(caps, &filled, size < sizeof filled ? size : sizeof filled);
+    return MMSYSERR_NOERROR;
+}
+
+} // namespace
+
+DRIVER_EXPORT LRESULT CALLBACK DriverProc(DWORD_PTR, HDRVR, UINT message, LPARAM, LPARAM) {
+    switch (message) {
+    case DRV_QUERYCONFIGURE:
+        return 0;
+    case DRV_INSTALL:
+    case DRV_REMOVE:
+        return DRVCNF_OK;
+    default:
+        return 1;
+    }
+}
+
+DRIVER_EXPORT DWORD WINAPI modMessage(UINT id, UINT message, DWORD_PTR user, DWORD_PTR param1, DWORD_PTR param2) {
+    if (message == DRVM_INIT || message == DRVM_EXIT || message == DRVM_ENABLE || message == DRVM_DISABLE)
+        return MMSYSERR_NOERROR;
+    if (message == MODM_GETNUMDEVS) return static_cast<DWORD>(devices.size());
+    if (id >= devices.size()) return MMSYSERR_BADDEVICEID;
+    Device& device = devices[id];
+
+    switch (message) {
+    case MODM_GETDEVCAPS:
+        return GetCaps(id, reinterpret_cast<MIDIOUTCAPSW*>(param1), param2);
+    case MODM_OPEN:
+        if (device.open) {
+            Log("open %u allocated", id);
+            return MMSYSERR_ALLOCATED;
+        }
+        device.open = true;
+        *reinterpret_cast<DWORD_PTR*>(user) = id;
+        Log("open %u", id);
+        return MMSYSERR_NOERROR;
+    case MODM_CLOSE:
+        device.open = false;
+        Log("close %u", id);
+        return MMSYSERR_NOERROR;
+    case MODM_DATA:
+        Log("data %u %06x", id, static_cast<DWORD>(param1));
+        return MMSYSERR_NOERROR;
+    case MODM_RESET:
+        Log("reset %u", id);
+        return MMSYSERR_NOERROR;
+    default:
+        return MMSYSERR_NOTSUPPORTED;
+    }
+}
+
+// Copies the log, one event a line, into `buffer` (NUL-terminated, cut to
+// fit) and starts a new one. Returns the log's full length.
+DRIVER_EXPORT UINT WINAPI TestDriverTakeLog(char* buffer, UINT size) {
+    const std::lock_guard<std::mutex> lock(logLock);
+    const UINT length = static_cast<UINT>(log.size());
+    if (size > 0) {
+        const UINT copied = length < size - 1 ? length : size - 1;
+        std::memcpy(buffer, log.data(), copied);
+        buffer[copied] = '\0';
+    }
+    log.clear();
+    return length;
+}
+
+// mmdevapi's entry points. With no endpoints, the last two are never called.
+DRIVER_EXPORT int WINAPI GetPriority() { return PriorityNeutral; }
+
+DRIVER_EXPORT HRESULT WINAPI GetEndpointIDs(int, WCHAR*** ids, GUID** guids, UINT* count, UINT* defaultIndex) {
+    *ids = nullptr;
+    *guids = nullptr;
+    *count = 0;
+    *defaultIndex = 0;
+    return S_OK;
+}
+
+DRIVER_EXPORT HRESULT WINAPI GetAudioEndpoint(void*, void*, void**) { return E_NOTIMPL; }
+
+DRIVER_EXPORT HRESULT WINAPI GetAudioSessionManager(void*, void**) { return E_NOTIMPL; }
