@@ -3,7 +3,6 @@
 
 #include "EngineMidiPlatform.h"
 #include "MidiOut.h"
-#include "SynthAudioOutput.h"
 #include "RecordingMidiPlatform.h"
 
 #include <benchmark/benchmark.h>
@@ -140,26 +139,94 @@ void BM_65NoteOffsIntoRecorder(benchmark::State& state) {
 }
 BENCHMARK(BM_65NoteOffsIntoRecorder);
 
-// The synthesizer's work while nothing sounds: one audio period rendered
-// silent, with the reverb and chorus the built-in device uses. "realtime_x"
-// is how many times faster than real time that runs; its inverse is the
-// share of one core the idle synthesizer takes.
+// One period of the audio driver's render call with nothing sounding and
+// the tails long gone: the cost of an idle synthesizer per audio callback.
 void BM_RenderSilentPeriod(benchmark::State& state) {
     Engine e;
     if (!e.engine) {
         state.SkipWithError(e.error.c_str());
         return;
     }
-    constexpr int Frames = SynthAudioOutput::PeriodSize;
-    std::vector<float> buffer(2 * Frames);
+    const int frames = static_cast<int>(state.range(0));
+    std::vector<float> left(frames), right(frames);
+    for (int i = 0; i < SynthEngine::QuietFrames / frames + 2; ++i) e.engine->RenderPeriod(frames, left.data(), right.data());
+    bool rendered = false;
     for (auto _ : state) {
-        e.engine->Render(buffer.data(), Frames);
-        benchmark::DoNotOptimize(buffer.data());
+        rendered |= e.engine->RenderPeriod(frames, left.data(), right.data());
+        benchmark::DoNotOptimize(left.data());
     }
-    state.counters["realtime_x"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * Frames / e.engine->SampleRate(), benchmark::Counter::kIsRate);
+    if (rendered) state.SkipWithError("the synthesizer never stopped rendering");
 }
-BENCHMARK(BM_RenderSilentPeriod);
+BENCHMARK(BM_RenderSilentPeriod)->Arg(64)->Arg(256);
+
+// One period with two voices sounding (reverb and chorus on), as the song
+// plays: the cost of sound.
+void BM_RenderTwoVoices(benchmark::State& state) {
+    Engine e;
+    if (!e.engine) {
+        state.SkipWithError(e.error.c_str());
+        return;
+    }
+    const int frames = static_cast<int>(state.range(0));
+    std::vector<float> left(frames), right(frames);
+    std::string error;
+    e.engine->Play(0x643C90, error);
+    e.engine->Play(0x644390, error);
+    for (auto _ : state) {
+        e.engine->RenderPeriod(frames, left.data(), right.data());
+        benchmark::DoNotOptimize(left.data());
+        if (fluid_synth_get_active_voice_count(e.engine->Synth()) < 2) {
+            state.PauseTiming();
+            e.engine->Play(0x643C90, error);
+            e.engine->Play(0x644390, error);
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_RenderTwoVoices)->Arg(64)->Arg(256);
+
+// Frames from a note-on (after silence) to its first non-zero sample in the
+// driver's render call, over the 65 notes of the keyboard.
+void BM_NoteOnToFirstSample(benchmark::State& state) {
+    // Dry, so that what is left of an earlier reverb tail is not taken for
+    // the new note.
+    std::string createError;
+    const auto engine = SynthEngine::Create(SoundFont, {.sampleRate = 48000.0, .reverb = false, .chorus = false}, createError);
+    if (!engine) {
+        state.SkipWithError(createError.c_str());
+        return;
+    }
+    struct {
+        SynthEngine* engine;
+    } e{engine.get()};
+    constexpr int Frames = 64;
+    std::vector<float> left(Frames), right(Frames);
+    std::string error;
+    std::vector<int> firsts;
+    int note = LowestKey;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.engine->Play(0x0078B0, error); // all sound off, then let it fall asleep
+        for (int i = 0; i < SynthEngine::QuietFrames / Frames + 2; ++i) e.engine->RenderPeriod(Frames, left.data(), right.data());
+        state.ResumeTiming();
+        e.engine->Play(static_cast<std::uint32_t>(0x90 | note << 8 | 100 << 16), error);
+        int first = -1;
+        for (int block = 0; first < 0 && block < 16; ++block) {
+            e.engine->RenderPeriod(Frames, left.data(), right.data());
+            for (int i = 0; i < Frames && first < 0; ++i) {
+                if (left[i] != 0.0f || right[i] != 0.0f) first = block * Frames + i;
+            }
+        }
+        firsts.push_back(first < 0 ? 16 * Frames : first);
+        note = note == LowestKey + KeyCount - 1 ? LowestKey : note + 1;
+    }
+    // Some of the soundfont's samples begin with a few silent frames: the
+    // median says what the renderer does, the largest what a sample adds.
+    std::sort(firsts.begin(), firsts.end());
+    state.counters["first_sample_frame_p50"] = firsts[firsts.size() / 2];
+    state.counters["first_sample_frame_max"] = firsts.back();
+}
+BENCHMARK(BM_NoteOnToFirstSample)->Iterations(65);
 
 } // namespace
 

@@ -12,6 +12,7 @@ packages=(
   jackd2 xvfb xauth
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix googletest wine wine64
+  libxcb1-dev libxcb-xtest0-dev
 )
 
 missing=()

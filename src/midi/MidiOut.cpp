@@ -20,7 +20,24 @@ std::size_t NoteBit(int channel, int note) { return static_cast<std::size_t>(cha
 } // namespace
 
 MidiOut::MidiOut(MidiPlatform& platform, MidiErrorReporter reporter)
-    : platform(platform), reporter(std::move(reporter)) {}
+    : platform(platform), reporter(std::move(reporter)) {
+    this->platform.SetOpenFailureHandler([this](MidiHandle handle, MidiResult code) { OpenFailed(handle, code); });
+}
+
+MidiOut::~MidiOut() { platform.SetOpenFailureHandler({}); }
+
+// A device that opened in the background and failed: shown like a failed
+// OpenDevice, and no longer the open device if it still was.
+void MidiOut::OpenFailed(MidiHandle handle, MidiResult code) {
+    if (handle != 0 && handle == hMidiOut) {
+        platform.Close(handle);
+        hMidiOut = 0;
+        soundingNotes.reset();
+        quietSendFailure.reset();
+        openFailureShown = true;
+    }
+    ShowMidiError(code);
+}
 
 std::uint32_t MidiOut::PackShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
     return std::uint32_t{status} + std::uint32_t{data1} * 256u + std::uint32_t{data2} * 65536u;

@@ -19,7 +19,7 @@ using MidiErrorReporter = std::function<void(const std::string& text)>;
 class MidiOut {
 public:
     MidiOut(MidiPlatform& platform, MidiErrorReporter reporter);
-    ~MidiOut() = default;
+    ~MidiOut();
     MidiOut(const MidiOut&) = delete;
     MidiOut& operator=(const MidiOut&) = delete;
 
@@ -40,6 +40,7 @@ public:
     static std::uint32_t PackShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
 private:
+    void OpenFailed(MidiHandle handle, MidiResult code);
     void TrackSoundingNote(std::uint8_t status, std::uint8_t note, std::uint8_t velocity);
     void ReleaseSoundingNotes();
 

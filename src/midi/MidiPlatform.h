@@ -3,6 +3,7 @@
 #include "MidiResult.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Handle of an open output device; 0 means that no device is open.
@@ -10,6 +11,10 @@ using MidiHandle = std::uintptr_t;
 
 // The device id of the platform's MIDI mapper (the default synthesizer).
 constexpr int MidiMapperId = -1;
+
+// Runs a task later on the thread that owns the platform (the window's),
+// through that thread's event loop.
+using PostToOwner = std::function<void(std::function<void()> task)>;
 
 // Everything MidiOut needs from the system's MIDI output service, shaped like
 // the Windows multimedia functions so that a winmm backend is a thin
@@ -38,4 +43,13 @@ public:
 
     // A readable text for a result code, in the program's interface language.
     virtual std::string ErrorText(MidiResult code) = 0;
+
+    // A platform may open devices in the background: Open then returns at
+    // once, messages sent meanwhile are delivered in order once the device
+    // is ready, and an open that fails afterwards is reported here, on the
+    // thread that owns the platform, with its code (ErrorText explains it).
+    // The handle then stands for no device; Close forgets it. Platforms
+    // that open at once (winmm) never call it.
+    using OpenFailureHandler = std::function<void(MidiHandle handle, MidiResult code)>;
+    virtual void SetOpenFailureHandler(OpenFailureHandler) {}
 };

@@ -1,6 +1,11 @@
+#include "LibraryLog.h"
 #include "MidiPlatformFactory.h"
 #include "SystemMidiPlatform.h"
 
-std::unique_ptr<MidiPlatform> CreateMidiPlatform(const std::filesystem::path& applicationDirectory) {
-    return CreateSystemMidiPlatform(applicationDirectory);
+void PrepareMidiPlatform() {
+    library_log::Install();
+}
+
+std::unique_ptr<MidiPlatform> CreateMidiPlatform(const std::filesystem::path& applicationDirectory, PostToOwner post) {
+    return CreateSystemMidiPlatform(applicationDirectory, std::move(post));
 }

@@ -1,5 +1,4 @@
 #include "Form1.h"
-#include "LibraryLog.h"
 #include "MidiPlatformFactory.h"
 
 #include <QApplication>
@@ -8,9 +7,8 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
-    // Library messages are captured, and libjack told never to start a
-    // server, before any other thread exists.
-    library_log::Install();
+    // Before any other thread exists (see PrepareMidiPlatform).
+    PrepareMidiPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
@@ -19,7 +17,12 @@ int main(int argc, char* argv[]) {
     // so a folder with any name works (on Windows a narrow string would go
     // through the ANSI code page).
     const std::filesystem::path applicationDirectory = QCoreApplication::applicationDirPath().toStdU16String();
-    const std::unique_ptr<MidiPlatform> platform = CreateMidiPlatform(applicationDirectory);
+    // Devices may open in the background; a late failure comes back through
+    // the event loop, so its box shows on the window's thread.
+    const std::unique_ptr<MidiPlatform> platform =
+        CreateMidiPlatform(applicationDirectory, [&app](std::function<void()> task) {
+            QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+        });
 
     Form1 window(*platform, applicationDirectory);
     window.show();

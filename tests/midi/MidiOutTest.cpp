@@ -166,6 +166,29 @@ TEST_F(MidiOutFixture, FailedOpenIsTheOnlyBoxUntilADeviceIsChosenAgain) {
     }
 }
 
+TEST_F(MidiOutFixture, LateOpenFailureIsOneBoxAndLeavesNoDeviceOpen) {
+    ASSERT_TRUE(midi.OpenDevice(0));
+    midi.NoteOn(0, 60, 63);
+    platform.FailLateOpen(1, midi_result::Allocated);
+    EXPECT_THAT(boxes, ElementsAre("error 4"));
+
+    // The sends that follow find no device and add nothing, like after a
+    // failed OpenDevice, and closing has nothing left to release.
+    platform.Forget();
+    for (int k = 0; k < 65; ++k) midi.NoteOff(0, static_cast<std::int16_t>(36 + k));
+    midi.CloseDevice();
+    EXPECT_THAT(boxes, ElementsAre("error 4"));
+    EXPECT_THAT(platform.calls, ::testing::Not(::testing::Contains("close 1")));
+
+    // A device the player has already left fails late: shown, and the
+    // device chosen since stays open.
+    ASSERT_TRUE(midi.OpenDevice(1));
+    platform.FailLateOpen(1, midi_result::NoDriver);
+    midi.NoteOn(0, 62, 63);
+    EXPECT_THAT(boxes, ElementsAre("error 4", "error 6"));
+    EXPECT_EQ(platform.Words().back(), MidiOut::PackShortMessage(0x90, 62, 63));
+}
+
 TEST_F(MidiOutFixture, ClosingReleasesEveryNoteStillSounding) {
     ASSERT_TRUE(midi.OpenDevice(0));
     midi.NoteOn(0, 60, 63);

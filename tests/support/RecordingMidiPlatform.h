@@ -94,6 +94,15 @@ public:
 
     std::size_t OpenCount() const { return openDevices.size(); }
 
+    void SetOpenFailureHandler(OpenFailureHandler handler) override { openFailure = std::move(handler); }
+
+    // As a platform that opens in the background does when the open it
+    // already answered fails later: the handle stands for nothing any more.
+    void FailLateOpen(MidiHandle handle, MidiResult code) {
+        openDevices.erase(handle);
+        if (openFailure) openFailure(handle, code);
+    }
+
 private:
     Device* Find(int id) {
         if (id == MidiMapperId) return hasMapper ? &mapper : nullptr;
@@ -103,4 +112,5 @@ private:
 
     MidiHandle nextHandle = 1;
     std::map<MidiHandle, int> openDevices;
+    OpenFailureHandler openFailure;
 };

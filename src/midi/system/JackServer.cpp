@@ -1,8 +1,10 @@
 #include "JackServer.h"
 
+#include "AudioClientName.h"
 #include "LibraryLog.h"
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <cstring>
 #include <thread>
@@ -18,17 +20,16 @@ jack_client_t* OpenQuietClient(const char* name, jack_status_t* status) {
 
 } // namespace
 
-// libjack calls these from its own thread.
-struct JackPortWatchCallbacks {
+// libjack calls these from its own thread; JACK calls are not allowed there.
+struct JackSessionCallbacks {
     static void OnShutdown(jack_status_t, const char* reason, void* self) {
-        auto* watch = static_cast<JackPortWatch*>(self);
-        std::strncpy(watch->shutdownReason, reason ? reason : "", sizeof watch->shutdownReason - 1);
-        watch->serverGone = true;
+        auto* session = static_cast<JackSession*>(self);
+        std::strncpy(session->shutdownReason, reason ? reason : "", sizeof session->shutdownReason - 1);
+        session->serverGone = true;
     }
 
     static void OnPortRegistration(jack_port_id_t, int registered, void* self) {
-        // Only a flag here: JACK API calls are not allowed inside callbacks.
-        if (!registered) static_cast<JackPortWatch*>(self)->portsChanged = true;
+        if (!registered) ++static_cast<JackSession*>(self)->unregistrations;
     }
 };
 
@@ -40,48 +41,55 @@ bool JackServerRunning() {
     return true;
 }
 
-std::unique_ptr<JackPortWatch> JackPortWatch::Start(const std::string& portName, std::string& error) {
+std::shared_ptr<JackSession> JackSession::Open(std::string& error) {
     const std::uint64_t mark = library_log::Mark();
     jack_status_t status{};
-    jack_client_t* client = OpenQuietClient("tonwick-watch", &status);
+    jack_client_t* client = OpenQuietClient(ControlClientName, &status);
     if (!client) {
-        error = "无法连接 JACK 服务器";
+        error = "JACK 服务器未运行";
         const std::string why = library_log::ErrorsSince(mark);
         if (!why.empty()) error += "：" + why;
         return nullptr;
     }
-    std::unique_ptr<JackPortWatch> watch(new JackPortWatch(client, portName));
-    jack_on_info_shutdown(client, &JackPortWatchCallbacks::OnShutdown, watch.get());
-    if (jack_set_port_registration_callback(client, &JackPortWatchCallbacks::OnPortRegistration, watch.get()) != 0 ||
+    std::shared_ptr<JackSession> session(new JackSession(client));
+    jack_on_info_shutdown(client, &JackSessionCallbacks::OnShutdown, session.get());
+    // Activated for the port callbacks; without a process callback the
+    // server leaves it out of the audio graph.
+    if (jack_set_port_registration_callback(client, &JackSessionCallbacks::OnPortRegistration, session.get()) != 0 ||
         jack_activate(client) != 0) {
         error = "无法启动 JACK 端口监视";
         return nullptr;
     }
-    if (!portName.empty() && !jack_port_by_name(client, portName.c_str())) {
-        error = "JACK 端口不存在：" + portName;
-        return nullptr;
-    }
-    return watch;
+    return session;
 }
 
-JackPortWatch::~JackPortWatch() {
+JackSession::~JackSession() {
     if (!serverGone) jack_deactivate(client);
     jack_client_close(client);
 }
 
-std::string JackPortWatch::Lost() {
-    if (serverGone) {
-        std::string text = "JACK 服务器已停止";
-        if (shutdownReason[0] != '\0') text += std::string("（") + shutdownReason + "）";
-        return text;
-    }
-    if (portName.empty()) return {};
-    if (portsChanged.exchange(false) && !jack_port_by_name(client, portName.c_str())) portGone = true;
-    if (portGone) return "JACK 端口已消失：" + portName;
-    return {};
+std::string JackSession::Gone() const {
+    if (!serverGone) return {};
+    std::string text = "JACK 服务器已停止";
+    if (shutdownReason[0] != '\0') text += std::string("（") + shutdownReason + "）";
+    return text;
 }
 
-std::set<std::string> JackPortWatch::Connections() {
+std::vector<std::string> JackSession::MidiInputPorts() {
+    std::vector<std::string> names;
+    if (serverGone) return names;
+    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+    if (!ports) return names;
+    for (const char** name = ports; *name; ++name) names.emplace_back(*name);
+    jack_free(ports);
+    return names;
+}
+
+bool JackSession::PortExists(const std::string& portName) {
+    return !serverGone && jack_port_by_name(client, portName.c_str()) != nullptr;
+}
+
+std::set<std::string> JackSession::Connections(const std::string& portName) {
     std::set<std::string> names;
     if (serverGone || portName.empty()) return names;
     jack_port_t* port = jack_port_by_name(client, portName.c_str());
@@ -93,6 +101,37 @@ std::set<std::string> JackPortWatch::Connections() {
     return names;
 }
 
+std::unique_ptr<JackPortWatch> JackPortWatch::Start(std::shared_ptr<JackSession> session, const std::string& portName,
+                                                    std::string& error) {
+    if (!session) {
+        error = "JACK 服务器未运行";
+        return nullptr;
+    }
+    if (std::string gone = session->Gone(); !gone.empty()) {
+        error = std::move(gone);
+        return nullptr;
+    }
+    if (!portName.empty() && !session->PortExists(portName)) {
+        error = "JACK 端口不存在：" + portName;
+        return nullptr;
+    }
+    std::unique_ptr<JackPortWatch> watch(new JackPortWatch(std::move(session), portName));
+    watch->checkedUnregistrations = watch->session->Unregistrations();
+    return watch;
+}
+
+std::string JackPortWatch::Lost() {
+    if (std::string gone = session->Gone(); !gone.empty()) return gone;
+    if (portName.empty()) return {};
+    // Ask the server only after some port has gone.
+    const std::uint64_t seen = session->Unregistrations();
+    if (!portGone && checkedUnregistrations.exchange(seen) != seen && !session->PortExists(portName)) portGone = true;
+    if (portGone) return "JACK 端口已消失：" + portName;
+    return {};
+}
+
+std::set<std::string> JackPortWatch::Connections() { return session->Connections(portName); }
+
 bool JackPortWatch::WaitForNewConnection(const std::set<std::string>& before, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -101,13 +140,18 @@ bool JackPortWatch::WaitForNewConnection(const std::set<std::string>& before, st
                 // The connection is in the graph; the server switches to
                 // that graph at the start of a cycle, so give it one cycle
                 // (a period is at most a few tens of milliseconds).
-                const jack_nframes_t rate = jack_get_sample_rate(client);
-                const jack_nframes_t period = jack_get_buffer_size(client);
-                if (rate > 0) std::this_thread::sleep_for(std::chrono::microseconds(2'000'000ull * period / rate));
+                WaitForCycles(2);
                 return true;
             }
         }
-        if (serverGone || std::chrono::steady_clock::now() >= deadline) return false;
+        if (!session->Gone().empty() || std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+void JackPortWatch::WaitForCycles(int cycles) {
+    if (!session->Gone().empty()) return;
+    const jack_nframes_t rate = jack_get_sample_rate(session->Client());
+    const jack_nframes_t period = jack_get_buffer_size(session->Client());
+    if (rate > 0) std::this_thread::sleep_for(std::chrono::microseconds(1'000'000ull * cycles * period / rate));
 }

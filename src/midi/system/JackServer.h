@@ -2,34 +2,73 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 typedef struct _jack_client jack_client_t;
 
 // Whether a JACK server (the one JACK_DEFAULT_SERVER names, or "default")
-// accepts clients. Never starts a server and prints nothing.
+// accepts clients. Never starts a server and prints nothing. Opens a client
+// of its own: the platform asks its JackSession instead.
 bool JackServerRunning();
 
-// A JACK client of its own that watches one port of another client (or,
-// with an empty port name, only the server), so that a sender learns when
-// the port or the whole server goes away: the RtMidi JACK output keeps
-// queueing messages into a dead server silently.
+// The program's one JACK client for listing ports and watching the server
+// and the ports it sends to. It has no process callback, so the server never
+// wakes it for an audio cycle. (RtMidi and FluidSynth open clients of their
+// own: neither library can share one.)
 //
-// After the server has gone, the other JACK clients of the process must be
+// After the server has gone, every other JACK client of the process must be
 // closed before any new jack_client_open: a failed open releases libjack's
 // shared state, and closing an older client of the dead server afterwards
-// crashes inside libjack.
+// crashes inside libjack. Close the session last.
+class JackSession {
+public:
+    // nullptr and `error` set when no server accepts the client.
+    static std::shared_ptr<JackSession> Open(std::string& error);
+    ~JackSession();
+    JackSession(const JackSession&) = delete;
+    JackSession& operator=(const JackSession&) = delete;
+
+    // Why the server can no longer be reached, or "" while it can.
+    std::string Gone() const;
+
+    // Full names of the MIDI input ports (those a sender can connect to).
+    std::vector<std::string> MidiInputPorts();
+
+    bool PortExists(const std::string& portName);
+
+    // Full names of the ports connected to `portName`.
+    std::set<std::string> Connections(const std::string& portName);
+
+    // Bumped whenever a port goes away.
+    std::uint64_t Unregistrations() const { return unregistrations.load(); }
+
+    jack_client_t* Client() { return client; }
+
+private:
+    explicit JackSession(jack_client_t* client) : client(client) {}
+    friend struct JackSessionCallbacks;
+
+    jack_client_t* client;
+    std::atomic<bool> serverGone{false};
+    std::atomic<std::uint64_t> unregistrations{0};
+    char shutdownReason[256] = {};
+};
+
+// Watches one port of another client (or, with an empty port name, only the
+// server) through the session, so that a sender learns when the port or the
+// whole server goes away: the RtMidi JACK output keeps queueing messages
+// into a dead server silently.
 class JackPortWatch {
 public:
-    // nullptr and `error` set when no client can be opened or the port
-    // does not exist.
-    static std::unique_ptr<JackPortWatch> Start(const std::string& portName, std::string& error);
-    ~JackPortWatch();
-    JackPortWatch(const JackPortWatch&) = delete;
-    JackPortWatch& operator=(const JackPortWatch&) = delete;
+    // nullptr and `error` set when the session's server has gone or the
+    // port does not exist.
+    static std::unique_ptr<JackPortWatch> Start(std::shared_ptr<JackSession> session, const std::string& portName,
+                                                std::string& error);
 
     // Why the port cannot be reached any more, or "" while it can.
     std::string Lost();
@@ -42,14 +81,15 @@ public:
     // than `timeout`.
     bool WaitForNewConnection(const std::set<std::string>& before, std::chrono::milliseconds timeout);
 
-private:
-    JackPortWatch(jack_client_t* client, std::string portName) : client(client), portName(std::move(portName)) {}
-    friend struct JackPortWatchCallbacks;
+    // Sleeps for `cycles` periods of the server (not at all once it has gone).
+    void WaitForCycles(int cycles);
 
-    jack_client_t* client;
+private:
+    JackPortWatch(std::shared_ptr<JackSession> session, std::string portName)
+        : session(std::move(session)), portName(std::move(portName)) {}
+
+    std::shared_ptr<JackSession> session;
     const std::string portName;
-    std::atomic<bool> serverGone{false};
-    std::atomic<bool> portsChanged{false};
+    std::atomic<std::uint64_t> checkedUnregistrations{0};
     std::atomic<bool> portGone{false};
-    char shutdownReason[256] = {};
 };

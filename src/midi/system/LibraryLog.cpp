@@ -1,5 +1,7 @@
 #include "LibraryLog.h"
 
+#include "AudioClientName.h"
+
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 #include <jack/jack.h>
@@ -62,6 +64,7 @@ void Install() {
     static std::once_flag once;
     std::call_once(once, [] {
         setenv("JACK_NO_START_SERVER", "1", 1);
+        NameAudioClients();
         fluid_set_log_function(FLUID_PANIC, FluidError, nullptr);
         fluid_set_log_function(FLUID_ERR, FluidError, nullptr);
         fluid_set_log_function(FLUID_WARN, FluidQuiet, nullptr);

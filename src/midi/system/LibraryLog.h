@@ -8,8 +8,9 @@
 // latest error lines stay available so that a failure can tell the user why.
 namespace library_log {
 
-// Installs the handlers and sets JACK_NO_START_SERVER so that libjack never
-// tries to start a server. Idempotent; call it before any library use.
+// Installs the handlers, sets JACK_NO_START_SERVER so that libjack never
+// tries to start a server, and names the program to the audio servers.
+// Idempotent; call it before any library use and before other threads exist.
 void Install();
 
 // A position in the message stream; ErrorsSince(mark) gives what came after.

@@ -50,20 +50,21 @@ MidiResult CodeFor(RtMidiError::Type type) {
 
 // Why `api` cannot start, or "" when it can. Checked first because RtMidi
 // prints to the console when its constructor fails.
-std::string Unavailable(PortApi api) {
+std::string Unavailable(PortApi api, JackSession* session) {
     std::vector<RtMidi::Api> compiled;
     RtMidi::getCompiledApi(compiled);
     if (std::find(compiled.begin(), compiled.end(), ToRtMidi(api)) == compiled.end()) {
         return "RtMidi 不支持 " + RtMidi::getApiDisplayName(ToRtMidi(api));
     }
     if (api == PortApi::AlsaSequencer && access("/dev/snd/seq", R_OK | W_OK) != 0) return "无法访问 /dev/snd/seq";
-    if (api == PortApi::Jack && !JackServerRunning()) return "JACK 服务器未运行";
+    if (api == PortApi::Jack && (!session || !session->Gone().empty())) return "JACK 服务器未运行";
     return {};
 }
 
-std::unique_ptr<RtMidiOut> Construct(PortApi api, RtMidiErrors& errors, MidiResult& code, std::string& error) {
+std::unique_ptr<RtMidiOut> Construct(PortApi api, JackSession* session, RtMidiErrors& errors, MidiResult& code,
+                                     std::string& error) {
     library_log::Install();
-    if (std::string why = Unavailable(api); !why.empty()) {
+    if (std::string why = Unavailable(api, session); !why.empty()) {
         code = midi_result::NoDriver;
         error = why;
         return nullptr;
@@ -81,29 +82,33 @@ std::unique_ptr<RtMidiOut> Construct(PortApi api, RtMidiErrors& errors, MidiResu
 
 } // namespace
 
-std::vector<PortInfo> ListOutputPorts() {
+std::vector<PortInfo> ListOutputPorts(JackSession* session) {
     std::vector<PortInfo> ports;
-    for (PortApi api : {PortApi::AlsaSequencer, PortApi::Jack}) {
-        RtMidiErrors errors;
-        MidiResult code = midi_result::NoError;
-        std::string error;
-        std::unique_ptr<RtMidiOut> out = Construct(api, errors, code, error);
-        if (!out) continue;
+    RtMidiErrors errors;
+    MidiResult code = midi_result::NoError;
+    std::string error;
+    if (std::unique_ptr<RtMidiOut> out = Construct(PortApi::AlsaSequencer, session, errors, code, error)) {
         const unsigned count = out->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
             errors.any = false;
             std::string name = out->getPortName(i);
-            if (!errors.any && !name.empty()) ports.push_back({api, std::move(name)});
+            if (!errors.any && !name.empty()) ports.push_back({PortApi::AlsaSequencer, std::move(name)});
         }
+    }
+    // The session's own client lists what RtMidi's JACK output would (the
+    // MIDI input ports by full name) without opening a client of its own.
+    if (session) {
+        for (std::string& name : session->MidiInputPorts()) ports.push_back({PortApi::Jack, std::move(name)});
     }
     return ports;
 }
 
-std::unique_ptr<PortOutput> PortOutput::Open(const PortInfo& port, MidiResult& code, std::string& error) {
+std::unique_ptr<PortOutput> PortOutput::Open(const PortInfo& port, const std::shared_ptr<JackSession>& session,
+                                             MidiResult& code, std::string& error) {
     std::unique_ptr<PortOutput> output(new PortOutput);
     output->errors = std::make_unique<RtMidiErrors>();
     output->port = port;
-    output->out = Construct(port.api, *output->errors, code, error);
+    output->out = Construct(port.api, session.get(), *output->errors, code, error);
     if (!output->out) return nullptr;
 
     RtMidiOut& out = *output->out;
@@ -121,7 +126,7 @@ std::unique_ptr<PortOutput> PortOutput::Open(const PortInfo& port, MidiResult& c
 
     std::set<std::string> connectedBefore;
     if (port.api == PortApi::Jack) {
-        output->watch = JackPortWatch::Start(port.name, error);
+        output->watch = JackPortWatch::Start(session, port.name, error);
         if (!output->watch) {
             code = midi_result::NoDriver;
             return nullptr;
@@ -149,6 +154,9 @@ std::unique_ptr<PortOutput> PortOutput::Open(const PortInfo& port, MidiResult& c
 }
 
 PortOutput::~PortOutput() {
+    // RtMidi's JACK output hands messages over in its next process cycle;
+    // closing before then loses the last ones (a release sent just before).
+    if (watch && sentSinceOpen) watch->WaitForCycles(2);
     // The RtMidi client goes first so the watched port is not reported gone
     // because of our own disconnection.
     out.reset();
@@ -161,6 +169,7 @@ MidiResult PortOutput::Send(std::uint32_t word, std::string& error) {
     if (length == 0 || m.data1 > 127 || m.data2 > 127) return midi_result::InvalidParameter;
     const unsigned char bytes[3] = {m.status, m.data1, m.data2};
     errors->any = false;
+    sentSinceOpen = true;
     out->sendMessage(bytes, static_cast<std::size_t>(length));
     if (errors->any) {
         error = errors->text;

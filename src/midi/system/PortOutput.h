@@ -8,6 +8,7 @@
 #include <vector>
 
 class JackPortWatch;
+class JackSession;
 class RtMidiOut;
 struct RtMidiErrors;
 
@@ -18,17 +19,19 @@ struct PortInfo {
     std::string name; // as RtMidi names it
 };
 
-// The MIDI output ports that the ALSA sequencer and then JACK report. An
-// API that cannot start (no /dev/snd/seq, no JACK server) adds nothing and
-// prints nothing.
-std::vector<PortInfo> ListOutputPorts();
+// The MIDI output ports that the ALSA sequencer and then JACK (through
+// `session`, which may be null) report. An API that cannot start (no
+// /dev/snd/seq, no JACK server) adds nothing and prints nothing.
+std::vector<PortInfo> ListOutputPorts(JackSession* session);
 
 // One MIDI output port opened through RtMidi.
 class PortOutput {
 public:
     // Finds `port` by name (ids can shift between listing and opening).
     // nullptr with `code` and `error` set when it is gone or cannot be opened.
-    static std::unique_ptr<PortOutput> Open(const PortInfo& port, MidiResult& code, std::string& error);
+    // JACK ports are watched through `session`.
+    static std::unique_ptr<PortOutput> Open(const PortInfo& port, const std::shared_ptr<JackSession>& session,
+                                            MidiResult& code, std::string& error);
     ~PortOutput();
     PortOutput(const PortOutput&) = delete;
     PortOutput& operator=(const PortOutput&) = delete;
@@ -48,4 +51,5 @@ private:
     std::unique_ptr<RtMidiOut> out;
     std::unique_ptr<JackPortWatch> watch; // JACK ports only
     PortInfo port;
+    bool sentSinceOpen = false;
 };

@@ -1,8 +1,12 @@
 #include "SynthAudioOutput.h"
 
+#include "AudioClientName.h"
 #include "JackServer.h"
 #include "LibraryLog.h"
 
+#include <jack/jack.h>
+
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -18,9 +22,10 @@ std::set<std::string> AvailableDrivers(fluid_settings_t* settings) {
 }
 
 // Why `driver` cannot be tried at all, or "" when it can.
-std::string Unavailable(const std::string& driver, const std::set<std::string>& available) {
+std::string Unavailable(const std::string& driver, const std::set<std::string>& available,
+                        const std::shared_ptr<JackSession>& session) {
     if (!available.count(driver)) return "FluidSynth 不支持此驱动";
-    if (driver == "jack" && !JackServerRunning()) return "JACK 服务器未运行";
+    if (driver == "jack" && (!session || !session->Gone().empty())) return "JACK 服务器未运行";
     return {};
 }
 
@@ -29,7 +34,20 @@ bool Configure(fluid_settings_t* settings, const std::string& driver) {
            fluid_settings_setint(settings, "audio.period-size", SynthAudioOutput::PeriodSize) == FLUID_OK &&
            fluid_settings_setint(settings, "audio.periods", SynthAudioOutput::Periods) == FLUID_OK &&
            (driver != "jack" || fluid_settings_setint(settings, "audio.jack.autoconnect", 1) == FLUID_OK) &&
-           (driver != "jack" || fluid_settings_setstr(settings, "audio.jack.id", "tonwick") == FLUID_OK);
+           (driver != "jack" || fluid_settings_setstr(settings, "audio.jack.id", AudioClientName) == FLUID_OK);
+}
+
+// The drivers' render call. Buffers beyond the first stereo pair (none with
+// the settings above) are cleared.
+int RenderForDriver(void* data, int frames, int effectCount, float* effects[], int outputCount, float* outputs[]) {
+    for (int i = 0; i < effectCount; ++i) {
+        if (effects[i]) std::fill_n(effects[i], frames, 0.0f);
+    }
+    for (int i = 2; i < outputCount; ++i) {
+        if (outputs[i]) std::fill_n(outputs[i], frames, 0.0f);
+    }
+    if (outputCount >= 2) static_cast<SynthEngine*>(data)->RenderPeriod(frames, outputs[0], outputs[1]);
+    return FLUID_OK;
 }
 
 } // namespace
@@ -45,6 +63,7 @@ std::vector<std::string> SynthAudioOutput::DefaultDrivers() {
 }
 
 std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, const std::vector<std::string>& drivers,
+                                                         const std::shared_ptr<JackSession>& session,
                                                          std::string& error) {
     library_log::Install();
     const std::set<std::string> available = AvailableDrivers(engine.Settings());
@@ -53,7 +72,7 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
     for (const std::string& driver : drivers) {
         if (!tried.empty()) tried += "、";
         tried += driver;
-        lastReason = Unavailable(driver, available);
+        lastReason = Unavailable(driver, available, session);
         if (!lastReason.empty()) continue;
 
         const std::uint64_t mark = library_log::Mark();
@@ -61,10 +80,14 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
             lastReason = "无法设置音频参数";
             continue;
         }
-        if (fluid_audio_driver_t* audio = new_fluid_audio_driver(engine.Settings(), engine.Synth())) {
+        if (fluid_audio_driver_t* audio = new_fluid_audio_driver2(engine.Settings(), RenderForDriver, &engine)) {
             std::unique_ptr<SynthAudioOutput> output(new SynthAudioOutput(audio, driver));
-            if (driver != "jack") return output;
-            output->serverWatch = JackPortWatch::Start({}, lastReason);
+            if (driver != "jack") {
+                output->bufferedFrames = PeriodSize * Periods;
+                return output;
+            }
+            output->bufferedFrames = static_cast<int>(jack_get_buffer_size(session->Client()));
+            output->serverWatch = JackPortWatch::Start(session, {}, lastReason);
             if (output->serverWatch) return output;
             continue; // the server went away just now
         }

@@ -7,27 +7,34 @@
 #include <string>
 #include <vector>
 
-// Plays a SynthEngine through the first FluidSynth audio driver that opens.
-// The period size and count keep the output latency at 8 ms at 48 kHz.
+// Plays a SynthEngine through the first FluidSynth audio driver that opens,
+// rendering through SynthEngine::RenderPeriod so that a silent synthesizer
+// costs next to nothing.
 class SynthAudioOutput {
 public:
-    static constexpr int PeriodSize = 192;
-    static constexpr int Periods = 2;
+    // ALSA and PulseAudio: three periods of 128 frames, 8 ms at 48 kHz (two
+    // periods drop out on a busy desktop). JACK plays at the server's own
+    // period and sample rate.
+    static constexpr int PeriodSize = 128;
+    static constexpr int Periods = 3;
 
     // pipewire (when FluidSynth has it), pulseaudio, jack, alsa.
     static std::vector<std::string> DefaultDrivers();
 
-    // Tries `drivers` in order. "jack" is only tried while a JACK server is
-    // running, and then connects to the system's playback ports. nullptr
-    // and `error` (naming the drivers tried and why the last one failed)
-    // when none opens.
+    // Tries `drivers` in order. "jack" is only tried while `session` is
+    // connected to a running server, and then connects to the system's
+    // playback ports. nullptr and `error` (naming the drivers tried and why
+    // the last one failed) when none opens.
     static std::unique_ptr<SynthAudioOutput> Open(SynthEngine& engine, const std::vector<std::string>& drivers,
-                                                  std::string& error);
+                                                  const std::shared_ptr<JackSession>& session, std::string& error);
     ~SynthAudioOutput();
     SynthAudioOutput(const SynthAudioOutput&) = delete;
     SynthAudioOutput& operator=(const SynthAudioOutput&) = delete;
 
     const std::string& Driver() const { return driver; }
+
+    // Frames buffered between the synthesizer and the sound card.
+    int BufferedFrames() const { return bufferedFrames; }
 
     // Why the output no longer plays (its JACK server stopped), or "".
     std::string Lost();
@@ -37,5 +44,6 @@ private:
 
     fluid_audio_driver_t* audio;
     std::string driver;
+    int bufferedFrames = 0;
     std::unique_ptr<JackPortWatch> serverWatch; // jack only
 };

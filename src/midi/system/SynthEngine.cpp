@@ -4,6 +4,9 @@
 #include "ShortMessage.h"
 #include "SoundFontSearch.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 std::string FailureText(const char* call, std::uint64_t mark) {
@@ -61,6 +64,14 @@ SynthEngine::~SynthEngine() {
 }
 
 MidiResult SynthEngine::Play(std::uint32_t word, std::string& error) {
+    const MidiResult result = PlayMessage(word, error);
+    // After FluidSynth has the message: a renderer that sees the new count
+    // renders at least one more period, and that period holds the message.
+    messages.fetch_add(1, std::memory_order_release);
+    return result;
+}
+
+MidiResult SynthEngine::PlayMessage(std::uint32_t word, std::string& error) {
     const ShortMessage m = ShortMessage::Unpack(word);
     if (m.status < 0x80 || m.data1 > 127 || m.data2 > 127) return midi_result::InvalidParameter;
 
@@ -122,6 +133,31 @@ MidiResult SynthEngine::Play(std::uint32_t word, std::string& error) {
 
 bool SynthEngine::Render(float* out, int frames) {
     return fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2) == FLUID_OK;
+}
+
+bool SynthEngine::RenderPeriod(int frames, float* left, float* right) {
+    std::fill_n(left, frames, 0.0f);
+    std::fill_n(right, frames, 0.0f);
+    const std::uint64_t seen = messages.load(std::memory_order_acquire);
+    if (asleep && seen == asleepAt) return false;
+    asleep = false;
+
+    // Reverb and chorus (the two effect pairs) are mixed into the same two
+    // buffers as the dry sound.
+    float* out[2] = {left, right};
+    float* effects[4] = {left, right, left, right};
+    if (fluid_synth_process(synth, frames, 4, effects, 2, out) != FLUID_OK) return true;
+
+    float peak = 0.0f;
+    for (int i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    if (peak >= QuietLevel || fluid_synth_get_active_voice_count(synth) > 0) {
+        quietFrames = 0;
+    } else if ((quietFrames += frames) >= QuietFrames) {
+        asleep = true;
+        asleepAt = seen; // a message after `seen` wakes the next period
+        quietFrames = 0;
+    }
+    return true;
 }
 
 double SynthEngine::SampleRate() const {

@@ -4,6 +4,7 @@
 
 #include <fluidsynth.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,14 +42,36 @@ public:
     // (2 * frames floats). False when FluidSynth fails.
     bool Render(float* out, int frames);
 
+    // The audio driver's render call: `frames` frames into the two channel
+    // buffers, reverb and chorus mixed in. Once no voice has sounded and the
+    // output has stayed below hearing for QuietFrames, it only clears the
+    // buffers, until the next message arrives. True when it rendered.
+    // Called from one audio thread at a time; Play may run meanwhile.
+    bool RenderPeriod(int frames, float* left, float* right);
+
+    // How long the output must stay quiet before rendering stops: longer
+    // than the chorus delay line and the reverb's own pre-delay.
+    static constexpr int QuietFrames = 9600;
+    // Below the least step of 16-bit audio.
+    static constexpr float QuietLevel = 1.0f / 65536.0f;
+
     double SampleRate() const;
 
     fluid_settings_t* Settings() { return settings; }
     fluid_synth_t* Synth() { return synth; }
 
 private:
+    MidiResult PlayMessage(std::uint32_t word, std::string& error);
+
     SynthEngine(fluid_settings_t* settings, fluid_synth_t* synth) : settings(settings), synth(synth) {}
 
     fluid_settings_t* settings;
     fluid_synth_t* synth;
+
+    // Counts the messages played, so the renderer wakes for each one.
+    std::atomic<std::uint64_t> messages{0};
+    // The renderer's own state (audio thread only).
+    bool asleep = false;
+    std::uint64_t asleepAt = 0;
+    int quietFrames = 0;
 };

@@ -11,10 +11,16 @@
 // General MIDI synthesizer, devices 0 to N-1 are the MIDI output ports that
 // the ALSA sequencer and then JACK report. `applicationDirectory` is where a
 // "default.sf2" beside the program is looked for.
-std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(const std::filesystem::path& applicationDirectory);
+//
+// Given `post`, devices open on a thread of the platform's own (Open returns
+// at once; see MidiPlatform::SetOpenFailureHandler) and a JACK server is
+// contacted from the moment the platform exists. Without it every call
+// does its work before it returns.
+std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(const std::filesystem::path& applicationDirectory,
+                                                       PostToOwner post = {});
 
 // The same platform with the places to look for the soundfont (the first
 // that exists is used; with none the mapper is listed but fails to open)
 // and the audio drivers to try for the mapper, in order, given explicitly.
 std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(std::vector<std::filesystem::path> soundFontCandidates,
-                                                       std::vector<std::string> audioDrivers);
+                                                       std::vector<std::string> audioDrivers, PostToOwner post = {});

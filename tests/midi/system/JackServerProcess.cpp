@@ -1,9 +1,8 @@
 #include "JackServerProcess.h"
 
-#include "JackServer.h"
-
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -19,6 +18,20 @@ int serial = 0;
 
 std::string UniqueName(const char* prefix) {
     return std::string(prefix) + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+}
+
+// Asked from a process of its own: a client that this process opens and
+// fails to open while a killed server's clients are still open releases
+// libjack's shared state under them, and closing them then crashes. The
+// program never does that (nothing in it waits for a server to start).
+bool AcceptsClients(const std::string& serverName) {
+    const std::string command = "jack_wait -c -s '" + serverName + "' 2>/dev/null";
+    FILE* answer = popen(command.c_str(), "r");
+    if (!answer) return false;
+    char line[64] = {};
+    const bool gotLine = std::fgets(line, sizeof line, answer) != nullptr;
+    pclose(answer);
+    return gotLine && std::string(line) == "running\n";
 }
 
 } // namespace
@@ -65,7 +78,7 @@ bool JackServerProcess::Start(std::string& error) {
             pid = -1;
             break;
         }
-        if (JackServerRunning()) return true;
+        if (AcceptsClients(name)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Stop();

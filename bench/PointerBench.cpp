@@ -1,0 +1,90 @@
+// A press on an on-screen key to its note-on word reaching the MIDI
+// platform, through the real window (offscreen Qt), p50 and p99.
+
+#include "Form1.h"
+#include "PianoKeyboard.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Opens every device and stamps the moment a note-on arrives.
+class StampingPlatform : public MidiPlatform {
+public:
+    Clock::time_point noteOnAt{};
+
+    int DeviceCount() override { return 0; }
+    MidiResult DeviceName(int id, std::string& name) override {
+        if (id != MidiMapperId) return midi_result::BadDeviceId;
+        name = "stamp";
+        return midi_result::NoError;
+    }
+    MidiResult Open(int, MidiHandle& handle) override {
+        handle = 1;
+        return midi_result::NoError;
+    }
+    MidiResult ShortMessage(MidiHandle, std::uint32_t word) override {
+        if ((word & 0xF0) == 0x90) noteOnAt = Clock::now();
+        return midi_result::NoError;
+    }
+    MidiResult Close(MidiHandle) override { return midi_result::NoError; }
+    std::string ErrorText(MidiResult) override { return {}; }
+};
+
+QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "midi_bench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+void BM_PointerPressToPlatformWord(benchmark::State& state) {
+    Application();
+    StampingPlatform platform;
+    Form1 window(platform, QCoreApplication::applicationDirPath().toStdString(), [](const QString&, const QString&) {});
+    window.show();
+    auto* keyboard = window.findChild<PianoKeyboard*>(QStringLiteral("Picture1"));
+    if (!keyboard) {
+        state.SkipWithError("no keyboard");
+        return;
+    }
+    std::vector<double> micros;
+    int key = 0;
+    for (auto _ : state) {
+        const QPoint at = PianoKeyboard::KeyRect(key).center();
+        key = (key + 1) % PianoKeyboard::KeyCount; // a new key each time: no restrike rule in the way
+        QMouseEvent press(QEvent::MouseButtonPress, at, keyboard->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, keyboard->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        const Clock::time_point start = Clock::now();
+        QApplication::sendEvent(keyboard, &press);
+        micros.push_back(std::chrono::duration<double, std::micro>(platform.noteOnAt - start).count());
+        state.PauseTiming();
+        QApplication::sendEvent(keyboard, &release);
+        state.ResumeTiming();
+    }
+    state.counters["p50_us"] = Percentile(micros, 0.50);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+}
+BENCHMARK(BM_PointerPressToPlatformWord)->Iterations(20000);
+
+} // namespace

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the program and its benchmarks (Release) and prints one table of
+# every figure beside its goal: bash bench/run.sh [BUILD_DIR]
+# Runs its own Xvfb and dummy JACK servers; takes about three minutes.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build-bench}"
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONWICK_BENCHMARKS=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench >/dev/null
+bin="$build/bin"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export JACK_NO_START_SERVER=1
+
+# In-process figures, one benchmark at a time (each has its own counters).
+export QT_QPA_PLATFORM=offscreen
+inprocess() { # name filter column
+  "$bin/midi_bench" --benchmark_filter="^$2\$" --benchmark_out="$work/$1.csv" --benchmark_out_format=csv >/dev/null 2>&1
+  awk -F, -v column="$3" '/^name,/ { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); at[$i] = i }; header = 1; next }
+    header { print $(at[column]); exit }' "$work/$1.csv"
+}
+pointer_p50=$(inprocess pointer BM_PointerPressToPlatformWord/iterations:20000 p50_us)
+pointer_p99=$(inprocess pointer BM_PointerPressToPlatformWord/iterations:20000 p99_us)
+note_on_ns=$(inprocess noteon BM_NoteOnIntoSynth real_time)
+silent64_ns=$(inprocess silent64 BM_RenderSilentPeriod/64 real_time)
+voices64_ns=$(inprocess voices64 BM_RenderTwoVoices/64 real_time)
+voices256_ns=$(inprocess voices256 BM_RenderTwoVoices/256 real_time)
+first_p50=$(inprocess first BM_NoteOnToFirstSample/iterations:65 first_sample_frame_p50)
+first_max=$(inprocess first BM_NoteOnToFirstSample/iterations:65 first_sample_frame_max)
+
+# The whole program under Xvfb, with a dummy JACK server of its own.
+display=":$((90 + $$ % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display" QT_QPA_PLATFORM=xcb
+sleep 1
+
+start_jack() { # period
+  export JACK_DEFAULT_SERVER="tonwick-bench-$$-$1"
+  jackd -n "$JACK_DEFAULT_SERVER" -r -t 5000 -d dummy -r 48000 -p "$1" >/dev/null 2>&1 &
+  jack_pid=$!
+  for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && return; sleep 0.1; done
+  echo "jackd did not start" >&2
+  exit 1
+}
+stop_jack() { kill "$jack_pid"; wait "$jack_pid" 2>/dev/null || true; }
+value() { awk -v key="$2" '$1 == key { print $2 }' "$work/$1"; }
+
+start_jack 256
+"$bin/program_bench" startup "$bin/tonwick" "$bin/floor_window" 11 >"$work/startup"
+"$bin/program_bench" idle "$bin/tonwick" 10 >"$work/idle256"
+"$bin/program_bench" play "$bin/tonwick" >"$work/play"
+stop_jack
+start_jack 64
+"$bin/program_bench" idle "$bin/tonwick" 10 >"$work/idle64"
+stop_jack
+
+fmt() { awk -v v="$1" -v s="$2" 'BEGIN { printf "%.*f", (v == "" ? 0 : '"${3:-1}"'), v / s }'; }
+period_ms() { awk -v f="$1" 'BEGIN { printf "%.2f", f / 48 }'; }
+cat <<TABLE
+| Figure | Measured | Goal |
+|---|---|---|
+| Start-up to the window mapped, JACK running, synthesizer opening (median of $(value startup startup_runs) alternating runs) | $(value startup startup_ms) ms | — |
+| Bare Qt 6 window of the same size ($(value startup window_size)), the floor | $(value startup floor_ms) ms | — |
+| Start-up / floor | $(value startup startup_ratio) × | ≤ 1.5 × |
+| Idle CPU, synthesizer open and silent, JACK period 64 (10 s) | $(value idle64 idle_cpu_percent) % of a core | ≤ 0.2 % |
+| Idle wake-ups per second, period 64 | $(value idle64 idle_wakeups_per_s) (audio callbacks: $(value idle64 audio_callbacks_per_s)) | no more than the callback needs |
+| A bare JACK client (callback clears its output), period 64: CPU / wake-ups | $(value idle64 bare_client_cpu_percent) % / $(value idle64 bare_client_wakeups_per_s) per s | (the floor of any JACK audio client) |
+| Idle CPU, JACK period 256 (10 s) | $(value idle256 idle_cpu_percent) % of a core | — |
+| Idle wake-ups per second, period 256 | $(value idle256 idle_wakeups_per_s) (audio callbacks: $(value idle256 audio_callbacks_per_s)) | — |
+| A bare JACK client, period 256: CPU / wake-ups | $(value idle256 bare_client_cpu_percent) % / $(value idle256 bare_client_wakeups_per_s) per s | — |
+| Private memory (RssAnon) | $(value idle256 private_mb) MB | — |
+| Note-on to its first non-zero sample in the renderer, median / largest over the 65 keys | ${first_p50} / ${first_max} frames | < 64 frames |
+| Buffered output: ALSA and PulseAudio | 3 × 128 frames = $(period_ms 384) ms | ≤ 10 ms, ≥ 3 periods |
+| Buffered output: JACK | the server's period ($(value play jack_period) frames = $(period_ms "$(value play jack_period)") ms here) | the server's period |
+| Key press event to the word at the platform, p50 / p99 (in-process) | $(fmt "$pointer_p50" 1 1) / $(fmt "$pointer_p99" 1 1) µs | p99 ≤ 100 µs |
+| Note-on into the synthesizer (in-process) | $(fmt "$note_on_ns" 1000 2) µs | — |
+| Rendering one silent period of 64 frames | $(fmt "$silent64_ns" 1 0) ns | — |
+| Rendering one period with two voices, 64 / 256 frames | $(fmt "$voices64_ns" 1000 1) / $(fmt "$voices256_ns" 1000 1) µs | — |
+| Click on a key to the note-on at a JACK peer, p50 / p99 ($(value play click_count) clicks, period $(value play jack_period)) | $(value play click_p50_ms) / $(value play click_p99_ms) ms | — |
+| Song clock over the whole song, from the synthesizer's sound at the peer ($(value play song_steps) onsets found), error against t0 + n × 150 ms, p99 | $(value play song_error_p99_ms) ms | — |
+| Song clock drift, the last ten onsets against the first ten | $(value play song_drift_ms) ms | — |
+TABLE

@@ -1,0 +1,11 @@
+#pragma once
+
+// The name audio mixers show for the program, and the names of its other
+// JACK clients.
+inline constexpr const char* AudioClientName = "Tonwick";
+inline constexpr const char* ControlClientName = "Tonwick-control";
+
+// FluidSynth names its PulseAudio stream (and so PipeWire's pulse server)
+// after itself; the client properties in the environment override that.
+// Changes the environment: call it before other threads exist.
+void NameAudioClients();
