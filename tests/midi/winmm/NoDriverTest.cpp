@@ -38,11 +38,13 @@ TEST_F(WinmmWithoutDriverTest, ListsNothingAndOpeningTheMapperIsReportedWithTheS
     EXPECT_FALSE(out.ListDevices(list));
     EXPECT_TRUE(list.items.empty());
     EXPECT_FALSE(out.OpenDevice(MidiMapperId));
+    // The note then finds no device: winmm refuses it, and the failed open
+    // stays the only box.
     out.NoteOn(0, 60, 63);
     EXPECT_EQ(reported, (std::vector<std::string>{
                             "The current MIDI setup is damaged. Copy the original MIDIMAP.CFG file to the Windows "
-                            "SYSTEM directory, and then try again.",
-                            "The specified device handle is invalid."}));
+                            "SYSTEM directory, and then try again."}));
+    EXPECT_EQ(platform.ShortMessage(0, 0x3F3C90), MMSYSERR_INVALHANDLE);
 }
 
 // Handle 0 (no device open) and handles that were never open.
