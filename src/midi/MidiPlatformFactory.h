@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-// Call first in main, before any other thread exists: on Linux the
-// synthesizer and port libraries' console messages are captured from here
-// on and libjack is told never to start a server. Nothing to do on Windows.
+// Call first in main, before any other thread exists: on Linux it sets the
+// environment the audio libraries read (libjack never starts a server, mixers
+// show the program's name). Nothing to do on Windows.
 void PrepareMidiPlatform();
 
 // The MIDI platform of the system the program was built for: winmm on

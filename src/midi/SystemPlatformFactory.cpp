@@ -1,11 +1,43 @@
-#include "LibraryLog.h"
+#include "AudioClientName.h"
+#include "DeferredMidiPlatform.h"
 #include "MidiPlatformFactory.h"
+#include "SystemMidiModule.h"
 #include "SystemMidiPlatform.h"
+#include "UnavailableMidiPlatform.h"
 
-void PrepareMidiPlatform() {
-    library_log::Install();
+#include <dlfcn.h>
+
+#include <string>
+
+namespace {
+
+// The module stays loaded for the life of the process: the platform's
+// threads and FluidSynth's own run its code until the very end.
+std::unique_ptr<MidiPlatform> LoadSystemMidiPlatform(const std::filesystem::path& applicationDirectory,
+                                                     PostToOwner post) {
+    const std::filesystem::path file = applicationDirectory / SystemMidiModuleFile;
+    dlerror();
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        return std::make_unique<UnavailableMidiPlatform>(BuiltInSynthesizerName,
+                                                         "无法载入 " + file.string() + "：" + dlerror());
+    }
+    auto* create = reinterpret_cast<CreateSystemMidiPlatformEntry>(dlsym(module, SystemMidiModuleEntry));
+    if (!create) {
+        return std::make_unique<UnavailableMidiPlatform>(BuiltInSynthesizerName,
+                                                         file.string() + " 中没有 " + SystemMidiModuleEntry);
+    }
+    return std::unique_ptr<MidiPlatform>(create(applicationDirectory, std::move(post)));
 }
 
+} // namespace
+
+void PrepareMidiPlatform() { PrepareAudioEnvironment(); }
+
+// The module is loaded when the platform is first used: the window asks for
+// the devices once it is on screen, so the libraries load after it shows.
 std::unique_ptr<MidiPlatform> CreateMidiPlatform(const std::filesystem::path& applicationDirectory, PostToOwner post) {
-    return CreateSystemMidiPlatform(applicationDirectory, std::move(post));
+    return std::make_unique<DeferredMidiPlatform>([applicationDirectory, post = std::move(post)]() mutable {
+        return LoadSystemMidiPlatform(applicationDirectory, std::move(post));
+    });
 }

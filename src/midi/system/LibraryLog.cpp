@@ -63,8 +63,7 @@ void AlsaError(const char*, int, const char*, int err, const char* format, ...) 
 void Install() {
     static std::once_flag once;
     std::call_once(once, [] {
-        setenv("JACK_NO_START_SERVER", "1", 1);
-        NameAudioClients();
+        PrepareAudioEnvironment();
         fluid_set_log_function(FLUID_PANIC, FluidError, nullptr);
         fluid_set_log_function(FLUID_ERR, FluidError, nullptr);
         fluid_set_log_function(FLUID_WARN, FluidQuiet, nullptr);

@@ -8,9 +8,8 @@
 // latest error lines stay available so that a failure can tell the user why.
 namespace library_log {
 
-// Installs the handlers, sets JACK_NO_START_SERVER so that libjack never
-// tries to start a server, and names the program to the audio servers.
-// Idempotent; call it before any library use and before other threads exist.
+// Installs the handlers and prepares the environment (PrepareAudioEnvironment)
+// unless the program already has. Idempotent; call it before any library use.
 void Install();
 
 // A position in the message stream; ErrorsSince(mark) gives what came after.

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* MapperName = "内置 GM 合成器";
-
 // What an open device is made of. The audio output reads from the engine,
 // so it is declared after it and goes first.
 struct Device {
@@ -89,7 +87,7 @@ public:
         if (id == MidiMapperId) {
             // Always listed, as the mapper is: without a soundfont its open
             // says what is missing.
-            name = MapperName;
+            name = BuiltInSynthesizerName;
             return midi_result::NoError;
         }
         const std::optional<PortInfo> port = ListedPort(id);

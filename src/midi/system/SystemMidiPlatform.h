@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The name of device -1 in the device list.
+inline constexpr const char* BuiltInSynthesizerName = "内置 GM 合成器";
+
 // The MIDI platform of this system: device -1 (the mapper) is the built-in
 // General MIDI synthesizer, devices 0 to N-1 are the MIDI output ports that
 // the ALSA sequencer and then JACK report. `applicationDirectory` is where a
