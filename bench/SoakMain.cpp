@@ -5,30 +5,26 @@
 // song, not every tenth. Run it through bench/soak.sh, which provides the
 // JACK server and the offscreen platform.
 //
-// Each song reopens the device (the song selects device entry 0), loads the
-// soundfont, starts an audio client and plays every line, so a leak in any
-// of them grows with the number of songs. A clock faster than the song's own
+// The platform is the program's own (CreateMidiPlatform: the module, devices
+// opened in the background). Each song chooses device entry 0 again, so
+// closing and reopening the synthesizer and playing every line are repeated,
+// and a leak in any of them grows with the number of songs. A clock faster than the song's own
 // 150 ms plays the same messages in less time.
 
 #include "Form1.h"
-#include "JackServer.h"
-#include "LibraryLog.h"
-#include "SoundFontSearch.h"
-#include "SystemMidiPlatform.h"
+#include "MidiPlatformFactory.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -84,7 +80,7 @@ double Slope(const std::vector<double>& values) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    library_log::Install();
+    PrepareMidiPlatform();
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows as it comes, also into a file
     QApplication app(argc, argv);
     const int songs = argc > 1 ? std::stoi(argv[1]) : 50;
@@ -93,17 +89,10 @@ int main(int argc, char* argv[]) {
     // later and read as a change in the thread count.
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!JackServerRunning()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "no JACK server (run bench/soak.sh)\n");
-            return 1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-
-    const std::filesystem::path directory = QCoreApplication::applicationDirPath().toStdString();
-    const auto platform = CreateSystemMidiPlatform(SoundFontCandidates(directory), {"jack"});
+    const std::filesystem::path directory = QCoreApplication::applicationDirPath().toStdU16String();
+    const auto platform = CreateMidiPlatform(directory, [&app](std::function<void()> task) {
+        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+    });
     int boxes = 0;
     Form1 window(*platform, directory, [&](const QString& title, const QString& text) {
         ++boxes;

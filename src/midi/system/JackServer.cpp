@@ -33,14 +33,6 @@ struct JackSessionCallbacks {
     }
 };
 
-bool JackServerRunning() {
-    jack_status_t status{};
-    jack_client_t* client = OpenQuietClient("tonwick-probe", &status);
-    if (!client) return false;
-    jack_client_close(client);
-    return true;
-}
-
 std::shared_ptr<JackSession> JackSession::Open(std::string& error) {
     const std::uint64_t mark = library_log::Mark();
     jack_status_t status{};

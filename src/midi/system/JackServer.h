@@ -11,11 +11,6 @@
 
 typedef struct _jack_client jack_client_t;
 
-// Whether a JACK server (the one JACK_DEFAULT_SERVER names, or "default")
-// accepts clients. Never starts a server and prints nothing. Opens a client
-// of its own: the platform asks its JackSession instead.
-bool JackServerRunning();
-
 // The program's one JACK client for listing ports and watching the server
 // and the ports it sends to. It has no process callback, so the server never
 // wakes it for an audio cycle. (RtMidi and FluidSynth open clients of their
