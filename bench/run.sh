@@ -19,6 +19,9 @@ cleanup() {
 trap cleanup EXIT
 
 export JACK_NO_START_SERVER=1
+# Qt asks for a runtime folder; a private one keeps its warning out of the table.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # In-process figures, one benchmark at a time (each has its own counters).
 export QT_QPA_PLATFORM=offscreen

@@ -7,6 +7,7 @@
 // something observable (a message at the peer, a box, a connection), each
 // with a deadline.
 
+#include "JackCapture.h"
 #include "JackServerProcess.h"
 #include "MidiOut.h"
 #include "SongPlayer.h"
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,33 +62,9 @@ private:
     static inline const char* stretch = "";
 };
 
-void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
-
-// A JACK client with one MIDI input port, the peer that hears the song.
-class Capture {
-public:
-    static constexpr const char* PortName = "tonwick-capture:in";
-
-    Capture() : in(RtMidi::UNIX_JACK, "tonwick-capture") {
-        in.setErrorCallback(IgnoreRtMidiError);
-        in.openVirtualPort("in");
-    }
-
-    // Whether a message arrives within `timeout`.
-    bool Hears(std::chrono::milliseconds timeout) {
-        const auto deadline = Clock::now() + timeout;
-        std::vector<unsigned char> message;
-        while (Clock::now() < deadline) {
-            in.getMessage(&message);
-            if (!message.empty()) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
-
-private:
-    RtMidiIn in;
-};
+// The peer that hears the song.
+constexpr const char* CaptureClient = "tonwick-capture";
+constexpr const char* CapturePortName = "tonwick-capture:in";
 
 // Whether any port is connected to `portName`, as a client of our own sees it.
 bool Connected(const std::string& portName) {
@@ -184,6 +160,30 @@ protected:
         while (rig.player.Playing()) rig.player.SongStep();
     }
 
+    // After the fault: exactly one box, naming `expected`, and the rest of
+    // the song plays to its end without blocking.
+    void ExpectOneBoxAndTheSongPlaysOn(SongRig& rig, const char* stretch, const std::string& expected) {
+        {
+            HangGuard guard(60s, stretch);
+            EXPECT_TRUE(StepUntil(rig, [&] { return !boxes.empty(); })) << "the song ended without a box";
+            StepToTheEnd(rig);
+        }
+        ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+        EXPECT_NE(boxes[0].find(expected), std::string::npos) << boxes[0];
+    }
+
+    // Choosing the capture port again works and is heard, with no new box.
+    void ExpectTheCapturePortHeardAgain(MidiOut& midi, JackCapture& again, const char* stretch) {
+        HangGuard guard(60s, stretch);
+        const std::optional<std::int16_t> port = ListedDevice(midi, CapturePortName);
+        ASSERT_TRUE(port) << "the capture port is not listed again";
+        EXPECT_TRUE(midi.OpenDevice(*port));
+        midi.NoteOn(0, 60, 63);
+        EXPECT_TRUE(again.Hears(10s)) << "the reopened port hears nothing";
+        EXPECT_EQ(boxes.size(), 1u) << boxes.back();
+        midi.CloseDevice();
+    }
+
     static constexpr int SongNotes = 3000;
     JackServerProcess server;
     std::filesystem::path songDirectory;
@@ -191,10 +191,10 @@ protected:
 };
 
 TEST_F(JackFault, ServerKilledUnderAPortShowsOneBoxAndTheSongGoesOn) {
-    auto capture = std::make_unique<Capture>();
+    auto capture = std::make_unique<JackCapture>(CaptureClient);
     auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
     MidiOut midi(*platform, [this](const std::string& text) { Report(text); });
-    const std::optional<std::int16_t> port = ListedDevice(midi, Capture::PortName);
+    const std::optional<std::int16_t> port = ListedDevice(midi, CapturePortName);
     ASSERT_TRUE(port) << "the capture port is not listed";
     SongRig rig(midi, *port);
 
@@ -203,28 +203,14 @@ TEST_F(JackFault, ServerKilledUnderAPortShowsOneBoxAndTheSongGoesOn) {
     ASSERT_TRUE(boxes.empty()) << boxes.front();
 
     server.Kill();
-    // The dead server's clients must be closed before any new one opens.
-    capture.reset();
-    {
-        HangGuard guard(60s, "playing on after the JACK server was killed");
-        EXPECT_TRUE(StepUntil(rig, [&] { return !boxes.empty(); })) << "the song ended without a box";
-        StepToTheEnd(rig);
-    }
-    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
-    EXPECT_NE(boxes[0].find("JACK"), std::string::npos) << boxes[0];
+    capture.reset(); // the test's own client of the dead server
+    ExpectOneBoxAndTheSongPlaysOn(rig, "playing on after the JACK server was killed", "JACK");
 
     // Once a server runs again, choosing the port works and is heard.
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    Capture again;
-    HangGuard guard(60s, "choosing the port on the restarted server");
-    const std::optional<std::int16_t> portAgain = ListedDevice(midi, Capture::PortName);
-    ASSERT_TRUE(portAgain) << "the capture port is not listed on the new server";
-    EXPECT_TRUE(midi.OpenDevice(*portAgain));
-    midi.NoteOn(0, 60, 63);
-    EXPECT_TRUE(again.Hears(10s)) << "the reopened port hears nothing";
-    EXPECT_EQ(boxes.size(), 1u) << boxes.back();
-    midi.CloseDevice();
+    JackCapture again(CaptureClient);
+    ExpectTheCapturePortHeardAgain(midi, again, "choosing the port on the restarted server");
 }
 
 TEST_F(JackFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
@@ -238,13 +224,7 @@ TEST_F(JackFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
     ASSERT_TRUE(boxes.empty()) << boxes.front();
 
     server.Kill();
-    {
-        HangGuard guard(60s, "playing on after the JACK server under the synthesizer was killed");
-        EXPECT_TRUE(StepUntil(rig, [&] { return !boxes.empty(); })) << "the song ended without a box";
-        StepToTheEnd(rig);
-    }
-    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
-    EXPECT_NE(boxes[0].find("JACK"), std::string::npos) << boxes[0];
+    ExpectOneBoxAndTheSongPlaysOn(rig, "playing on after the JACK server under the synthesizer was killed", "JACK");
 
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
@@ -257,10 +237,10 @@ TEST_F(JackFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
 }
 
 TEST_F(JackFault, PortVanishingMidSongShowsOneBoxAndLaterNotesDoNotBlock) {
-    auto capture = std::make_unique<Capture>();
+    auto capture = std::make_unique<JackCapture>(CaptureClient);
     auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
     MidiOut midi(*platform, [this](const std::string& text) { Report(text); });
-    const std::optional<std::int16_t> port = ListedDevice(midi, Capture::PortName);
+    const std::optional<std::int16_t> port = ListedDevice(midi, CapturePortName);
     ASSERT_TRUE(port) << "the capture port is not listed";
     SongRig rig(midi, *port);
 
@@ -268,24 +248,11 @@ TEST_F(JackFault, PortVanishingMidSongShowsOneBoxAndLaterNotesDoNotBlock) {
     ASSERT_TRUE(StepUntil(rig, [&] { return capture->Hears(50ms); })) << "the song never reached the port";
 
     capture.reset();
-    {
-        HangGuard guard(60s, "playing on after the port vanished");
-        EXPECT_TRUE(StepUntil(rig, [&] { return !boxes.empty(); })) << "the song ended without a box";
-        StepToTheEnd(rig);
-    }
-    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
-    EXPECT_NE(boxes[0].find(Capture::PortName), std::string::npos) << boxes[0];
+    ExpectOneBoxAndTheSongPlaysOn(rig, "playing on after the port vanished", CapturePortName);
 
     // The port comes back: choosing it works and is heard.
-    Capture again;
-    HangGuard guard(60s, "choosing the port again");
-    const std::optional<std::int16_t> portAgain = ListedDevice(midi, Capture::PortName);
-    ASSERT_TRUE(portAgain) << "the new capture port is not listed";
-    EXPECT_TRUE(midi.OpenDevice(*portAgain));
-    midi.NoteOn(0, 60, 63);
-    EXPECT_TRUE(again.Hears(10s)) << "the reopened port hears nothing";
-    EXPECT_EQ(boxes.size(), 1u) << boxes.back();
-    midi.CloseDevice();
+    JackCapture again(CaptureClient);
+    ExpectTheCapturePortHeardAgain(midi, again, "choosing the port again");
 }
 
 } // namespace

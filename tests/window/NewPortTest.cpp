@@ -3,54 +3,20 @@
 // a JACK server of the test's own.
 #include "WindowFixture.h"
 
+#include "JackCapture.h"
 #include "JackServerProcess.h"
 #include "SystemMidiPlatform.h"
 
 #include <gmock/gmock.h>
 #include <QScopeGuard>
-#include <rtmidi/RtMidi.h>
 
 #include <chrono>
 #include <thread>
 
 using ::testing::Contains;
+using Bytes = JackCapture::Bytes;
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
-
-// A JACK client with one MIDI input port that keeps what it receives.
-class JackCapture {
-public:
-    explicit JackCapture(const std::string& client) : in(RtMidi::UNIX_JACK, client), portName(client + ":in") {
-        in.setErrorCallback(IgnoreRtMidiError);
-        in.openVirtualPort("in");
-    }
-
-    const std::string& PortName() const { return portName; }
-
-    // What arrives within 2 s, up to `count` messages.
-    std::vector<Bytes> Receive(std::size_t count) {
-        std::vector<Bytes> received;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (received.size() < count && std::chrono::steady_clock::now() < deadline) {
-            Bytes message;
-            in.getMessage(&message);
-            if (message.empty()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            } else {
-                received.push_back(std::move(message));
-            }
-        }
-        return received;
-    }
-
-private:
-    RtMidiIn in;
-    std::string portName;
-};
 
 QStringList Listed(QComboBox* list) {
     QStringList names;

@@ -1,5 +1,6 @@
 // Runs the system platform against a real JACK server of the test's own.
 
+#include "JackCapture.h"
 #include "JackServerProcess.h"
 #include "MidiOut.h"
 #include "SystemMidiPlatform.h"
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,43 +18,15 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using Bytes = JackCapture::Bytes;
 using namespace std::chrono_literals;
 
 const std::filesystem::path TestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
+// The peer the platform sends to.
+constexpr const char* CaptureClient = "tonwick-capture";
+constexpr const char* CapturePortName = "tonwick-capture:in";
 
-// A JACK client with one MIDI input port that keeps what it receives.
-class Capture {
-public:
-    static constexpr const char* PortName = "tonwick-capture:in";
-
-    Capture() : in(RtMidi::UNIX_JACK, "tonwick-capture") {
-        in.setErrorCallback(IgnoreRtMidiError);
-        in.ignoreTypes(false, false, false);
-        in.openVirtualPort("in");
-    }
-
-    // Waits for `count` messages (or 2 s) and returns what arrived by then.
-    std::vector<Bytes> Receive(std::size_t count) {
-        std::vector<Bytes> received;
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (received.size() < count && std::chrono::steady_clock::now() < deadline) {
-            Bytes message;
-            in.getMessage(&message);
-            if (message.empty()) {
-                std::this_thread::sleep_for(2ms);
-            } else {
-                received.push_back(std::move(message));
-            }
-        }
-        return received;
-    }
-
-private:
-    RtMidiIn in;
-};
 
 // Names of the ports connected to `portName`, seen by a client of our own.
 std::set<std::string> ConnectionsOf(const std::string& portName) {
@@ -91,10 +63,10 @@ protected:
 };
 
 TEST_F(JackIntegration, PortReceivesExactBytesAndFailsOnceTheServerStops) {
-    auto capture = std::make_unique<Capture>();
+    auto capture = std::make_unique<JackCapture>(CaptureClient);
     auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
 
-    const int id = FindDevice(*platform, Capture::PortName);
+    const int id = FindDevice(*platform, CapturePortName);
     ASSERT_GE(id, 0) << "the capture port is not listed";
     MidiHandle handle = 0;
     ASSERT_EQ(platform->Open(id, handle), midi_result::NoError) << platform->ErrorText(1);
@@ -129,13 +101,13 @@ TEST_F(JackIntegration, PortReceivesExactBytesAndFailsOnceTheServerStops) {
     EXPECT_NE(result, midi_result::NoError) << "sends still succeed with the server gone";
     EXPECT_NE(platform->ErrorText(result).find("JACK"), std::string::npos) << platform->ErrorText(result);
 
-    EXPECT_EQ(FindDevice(*platform, Capture::PortName), -1);
+    EXPECT_EQ(FindDevice(*platform, CapturePortName), -1);
     EXPECT_EQ(platform->Close(handle), midi_result::NoError);
     EXPECT_EQ(platform->ShortMessage(handle, 0x643C90), midi_result::InvalidHandle);
 }
 
 TEST_F(JackIntegration, MidiOutListsOpensPlaysAndReleasesOnClose) {
-    Capture capture;
+    JackCapture capture(CaptureClient);
     auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
     std::vector<std::string> boxes;
     MidiOut midi(*platform, [&](const std::string& text) { boxes.push_back(text); });
@@ -143,7 +115,7 @@ TEST_F(JackIntegration, MidiOutListsOpensPlaysAndReleasesOnClose) {
     VectorDeviceList list;
     ASSERT_TRUE(midi.ListDevices(list));
     const auto entry = std::find_if(list.items.begin(), list.items.end(),
-                                    [](const auto& item) { return item.first == Capture::PortName; });
+                                    [](const auto& item) { return item.first == CapturePortName; });
     ASSERT_NE(entry, list.items.end()) << "the capture port is not listed";
     ASSERT_TRUE(midi.OpenDevice(static_cast<std::int16_t>(entry->second)));
 
@@ -157,9 +129,9 @@ TEST_F(JackIntegration, MidiOutListsOpensPlaysAndReleasesOnClose) {
 }
 
 TEST_F(JackIntegration, OpeningAPortThatLeftSinceTheListingFails) {
-    auto capture = std::make_unique<Capture>();
+    auto capture = std::make_unique<JackCapture>(CaptureClient);
     auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
-    const int id = FindDevice(*platform, Capture::PortName);
+    const int id = FindDevice(*platform, CapturePortName);
     ASSERT_GE(id, 0);
 
     capture.reset();
@@ -167,7 +139,7 @@ TEST_F(JackIntegration, OpeningAPortThatLeftSinceTheListingFails) {
     const MidiResult result = platform->Open(id, handle);
     EXPECT_NE(result, midi_result::NoError);
     EXPECT_EQ(handle, 0u);
-    EXPECT_NE(platform->ErrorText(result).find(Capture::PortName), std::string::npos) << platform->ErrorText(result);
+    EXPECT_NE(platform->ErrorText(result).find(CapturePortName), std::string::npos) << platform->ErrorText(result);
 }
 
 TEST_F(JackIntegration, MapperPlaysIntoTheSystemPlaybackPorts) {

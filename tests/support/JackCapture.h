@@ -20,6 +20,9 @@ public:
 
     const std::string& PortName() const { return port; }
 
+    // Whether any message arrives within `timeout`.
+    bool Hears(std::chrono::milliseconds timeout) { return !Receive(1, timeout).empty(); }
+
     // Waits for `count` messages (or `timeout`) and returns what arrived.
     std::vector<Bytes> Receive(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
         std::vector<Bytes> received;
