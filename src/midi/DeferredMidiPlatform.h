@@ -30,8 +30,6 @@ public:
         }
     }
 
-    bool Made() const { return platform != nullptr; }
-
 private:
     MidiPlatform& Platform() {
         if (!platform) {
