@@ -4,6 +4,7 @@
 #include "EngineMidiPlatform.h"
 #include "MidiOut.h"
 #include "RecordingMidiPlatform.h"
+#include "TestSoundFont.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-const std::filesystem::path SoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr int KeyCount = 65;
 constexpr int LowestKey = 36;
 
@@ -30,10 +30,16 @@ struct Engine {
     long loadBytes = 0;
     std::string error;
 
-    Engine() {
+    explicit Engine(SynthEngineOptions options = {}) {
         const long before = ResidentBytes();
-        engine = SynthEngine::Create(SoundFont, {}, error);
+        engine = SynthEngine::Create(TestSoundFont, options, error);
         loadBytes = ResidentBytes() - before;
+    }
+
+    // False, with the benchmark skipped and the reason shown, without one.
+    bool Ready(benchmark::State& state) const {
+        if (!engine) state.SkipWithError(error.c_str());
+        return engine != nullptr;
     }
 };
 
@@ -43,10 +49,7 @@ void BM_LoadSoundFont(benchmark::State& state) {
     long bytes = 0;
     for (auto _ : state) {
         Engine e;
-        if (!e.engine) {
-            state.SkipWithError(e.error.c_str());
-            return;
-        }
+        if (!e.Ready(state)) return;
         bytes = std::max(bytes, e.loadBytes); // later loads reuse freed memory
     }
     state.counters["rss_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
@@ -62,10 +65,7 @@ void Drain(SynthEngine& engine) {
 
 void BM_NoteOnIntoSynth(benchmark::State& state) {
     Engine e;
-    if (!e.engine) {
-        state.SkipWithError(e.error.c_str());
-        return;
-    }
+    if (!e.Ready(state)) return;
     EngineMidiPlatform platform(*e.engine);
     int errors = 0;
     MidiOut out(platform, [&](const std::string&) { ++errors; });
@@ -107,10 +107,7 @@ BENCHMARK(BM_NoteOnIntoRecorder);
 // MidiOut is in most of the time when it silences the keyboard).
 void BM_65NoteOffsIntoSynth(benchmark::State& state) {
     Engine e;
-    if (!e.engine) {
-        state.SkipWithError(e.error.c_str());
-        return;
-    }
+    if (!e.Ready(state)) return;
     EngineMidiPlatform platform(*e.engine);
     MidiOut out(platform, nullptr);
     out.OpenDevice(MidiMapperId);
@@ -143,10 +140,7 @@ BENCHMARK(BM_65NoteOffsIntoRecorder);
 // the tails long gone: the cost of an idle synthesizer per audio callback.
 void BM_RenderSilentPeriod(benchmark::State& state) {
     Engine e;
-    if (!e.engine) {
-        state.SkipWithError(e.error.c_str());
-        return;
-    }
+    if (!e.Ready(state)) return;
     const int frames = static_cast<int>(state.range(0));
     std::vector<float> left(frames), right(frames);
     for (int i = 0; i < SynthEngine::QuietFrames / frames + 2; ++i) e.engine->RenderPeriod(frames, left.data(), right.data());
@@ -163,10 +157,7 @@ BENCHMARK(BM_RenderSilentPeriod)->Arg(64)->Arg(256);
 // plays: the cost of sound.
 void BM_RenderTwoVoices(benchmark::State& state) {
     Engine e;
-    if (!e.engine) {
-        state.SkipWithError(e.error.c_str());
-        return;
-    }
+    if (!e.Ready(state)) return;
     const int frames = static_cast<int>(state.range(0));
     std::vector<float> left(frames), right(frames);
     std::string error;
@@ -190,15 +181,8 @@ BENCHMARK(BM_RenderTwoVoices)->Arg(64)->Arg(256);
 void BM_NoteOnToFirstSample(benchmark::State& state) {
     // Dry, so that what is left of an earlier reverb tail is not taken for
     // the new note.
-    std::string createError;
-    const auto engine = SynthEngine::Create(SoundFont, {.sampleRate = 48000.0, .reverb = false, .chorus = false}, createError);
-    if (!engine) {
-        state.SkipWithError(createError.c_str());
-        return;
-    }
-    struct {
-        SynthEngine* engine;
-    } e{engine.get()};
+    Engine e({.sampleRate = 48000.0, .reverb = false, .chorus = false});
+    if (!e.Ready(state)) return;
     constexpr int Frames = 64;
     std::vector<float> left(Frames), right(Frames);
     std::string error;

@@ -12,6 +12,7 @@
 #include "MidiOut.h"
 #include "SongPlayer.h"
 #include "SystemMidiPlatform.h"
+#include "TestSoundFont.h"
 #include "VectorDeviceList.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-const std::filesystem::path TestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // Ends the whole test program with a message if it is still inside the
 // guarded stretch after `limit`: a hung call cannot be cancelled, and the
@@ -160,6 +159,20 @@ protected:
         while (rig.player.Playing()) rig.player.SongStep();
     }
 
+    // The long song playing on the capture port through the system platform,
+    // heard there, with no box so far.
+    void PlayTheSongOnTheCapturePort() {
+        capture = std::make_unique<JackCapture>(CaptureClient);
+        portPlatform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+        portMidi = std::make_unique<MidiOut>(*portPlatform, [this](const std::string& text) { Report(text); });
+        const std::optional<std::int16_t> port = ListedDevice(*portMidi, CapturePortName);
+        ASSERT_TRUE(port) << "the capture port is not listed";
+        portSong = std::make_unique<SongRig>(*portMidi, *port);
+        ASSERT_TRUE(portSong->player.StartSong(songDirectory).empty());
+        ASSERT_TRUE(StepUntil(*portSong, [&] { return capture->Hears(50ms); })) << "the song never reached the port";
+        ASSERT_TRUE(boxes.empty()) << boxes.front();
+    }
+
     // After the fault: exactly one box, naming `expected`, and the rest of
     // the song plays to its end without blocking.
     void ExpectOneBoxAndTheSongPlaysOn(SongRig& rig, const char* stretch, const std::string& expected) {
@@ -188,29 +201,27 @@ protected:
     JackServerProcess server;
     std::filesystem::path songDirectory;
     std::vector<std::string> boxes;
+
+    // Set by PlayTheSongOnTheCapturePort; they go in reverse order, the
+    // server last.
+    std::unique_ptr<JackCapture> capture;
+    std::unique_ptr<MidiPlatform> portPlatform;
+    std::unique_ptr<MidiOut> portMidi;
+    std::unique_ptr<SongRig> portSong;
 };
 
 TEST_F(JackFault, ServerKilledUnderAPortShowsOneBoxAndTheSongGoesOn) {
-    auto capture = std::make_unique<JackCapture>(CaptureClient);
-    auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
-    MidiOut midi(*platform, [this](const std::string& text) { Report(text); });
-    const std::optional<std::int16_t> port = ListedDevice(midi, CapturePortName);
-    ASSERT_TRUE(port) << "the capture port is not listed";
-    SongRig rig(midi, *port);
-
-    ASSERT_TRUE(rig.player.StartSong(songDirectory).empty());
-    ASSERT_TRUE(StepUntil(rig, [&] { return capture->Hears(50ms); })) << "the song never reached the port";
-    ASSERT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_NO_FATAL_FAILURE(PlayTheSongOnTheCapturePort());
 
     server.Kill();
     capture.reset(); // the test's own client of the dead server
-    ExpectOneBoxAndTheSongPlaysOn(rig, "playing on after the JACK server was killed", "JACK");
+    ExpectOneBoxAndTheSongPlaysOn(*portSong, "playing on after the JACK server was killed", "JACK");
 
     // Once a server runs again, choosing the port works and is heard.
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
     JackCapture again(CaptureClient);
-    ExpectTheCapturePortHeardAgain(midi, again, "choosing the port on the restarted server");
+    ExpectTheCapturePortHeardAgain(*portMidi, again, "choosing the port on the restarted server");
 }
 
 TEST_F(JackFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
@@ -237,22 +248,14 @@ TEST_F(JackFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
 }
 
 TEST_F(JackFault, PortVanishingMidSongShowsOneBoxAndLaterNotesDoNotBlock) {
-    auto capture = std::make_unique<JackCapture>(CaptureClient);
-    auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
-    MidiOut midi(*platform, [this](const std::string& text) { Report(text); });
-    const std::optional<std::int16_t> port = ListedDevice(midi, CapturePortName);
-    ASSERT_TRUE(port) << "the capture port is not listed";
-    SongRig rig(midi, *port);
-
-    ASSERT_TRUE(rig.player.StartSong(songDirectory).empty());
-    ASSERT_TRUE(StepUntil(rig, [&] { return capture->Hears(50ms); })) << "the song never reached the port";
+    ASSERT_NO_FATAL_FAILURE(PlayTheSongOnTheCapturePort());
 
     capture.reset();
-    ExpectOneBoxAndTheSongPlaysOn(rig, "playing on after the port vanished", CapturePortName);
+    ExpectOneBoxAndTheSongPlaysOn(*portSong, "playing on after the port vanished", CapturePortName);
 
     // The port comes back: choosing it works and is heard.
     JackCapture again(CaptureClient);
-    ExpectTheCapturePortHeardAgain(midi, again, "choosing the port again");
+    ExpectTheCapturePortHeardAgain(*portMidi, again, "choosing the port again");
 }
 
 } // namespace

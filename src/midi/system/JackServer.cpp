@@ -136,13 +136,13 @@ bool JackPortWatch::WaitForNewConnection(const std::set<std::string>& before, st
                 return true;
             }
         }
-        if (!session->Gone().empty() || std::chrono::steady_clock::now() >= deadline) return false;
+        if (!session->ServerRunning() || std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
 void JackPortWatch::WaitForCycles(int cycles) {
-    if (!session->Gone().empty()) return;
+    if (!session->ServerRunning()) return;
     const jack_nframes_t rate = jack_get_sample_rate(session->Client());
     const jack_nframes_t period = jack_get_buffer_size(session->Client());
     if (rate > 0) std::this_thread::sleep_for(std::chrono::microseconds(1'000'000ull * cycles * period / rate));

@@ -28,6 +28,8 @@ public:
     JackSession(const JackSession&) = delete;
     JackSession& operator=(const JackSession&) = delete;
 
+    bool ServerRunning() const { return !serverGone; }
+
     // Why the server can no longer be reached, or "" while it can.
     std::string Gone() const;
 

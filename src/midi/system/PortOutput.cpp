@@ -57,7 +57,7 @@ std::string Unavailable(PortApi api, JackSession* session) {
         return "RtMidi 不支持 " + RtMidi::getApiDisplayName(ToRtMidi(api));
     }
     if (api == PortApi::AlsaSequencer && access("/dev/snd/seq", R_OK | W_OK) != 0) return "无法访问 /dev/snd/seq";
-    if (api == PortApi::Jack && (!session || !session->Gone().empty())) return "JACK 服务器未运行";
+    if (api == PortApi::Jack && (!session || !session->ServerRunning())) return "JACK 服务器未运行";
     return {};
 }
 

@@ -25,7 +25,7 @@ std::set<std::string> AvailableDrivers(fluid_settings_t* settings) {
 std::string Unavailable(const std::string& driver, const std::set<std::string>& available,
                         const std::shared_ptr<JackSession>& session) {
     if (!available.count(driver)) return "FluidSynth 不支持此驱动";
-    if (driver == "jack" && (!session || !session->Gone().empty())) return "JACK 服务器未运行";
+    if (driver == "jack" && (!session || !session->ServerRunning())) return "JACK 服务器未运行";
     return {};
 }
 

@@ -110,10 +110,7 @@ public:
         if (!port) {
             if (std::unique_ptr<Device> synthesizer = TakeSpareSynthesizer()) {
                 std::lock_guard lock(mutex);
-                handle = nextHandle++;
-                Entry& entry = entries[handle];
-                entry.state = State::Ready;
-                entry.device = std::move(synthesizer);
+                handle = AddReadyLocked(std::move(synthesizer));
                 return midi_result::NoError;
             }
         }
@@ -132,11 +129,8 @@ public:
         const MidiResult result = OpenNow(port, *device, error);
         if (result != midi_result::NoError) return Fail(result, std::move(error));
         std::lock_guard lock(mutex);
-        handle = nextHandle++;
-        Entry& entry = entries[handle];
-        entry.state = State::Ready;
-        entry.device = std::move(device);
         RetireSpareLocked();
+        handle = AddReadyLocked(std::move(device));
         return midi_result::NoError;
     }
 
@@ -163,10 +157,8 @@ public:
             // A dead JACK server no longer drains RtMidi's queue; sending into
             // it would lose the message and, once the queue is full, block.
             if (std::string why = entry.device->Lost(); !why.empty()) {
-                lost = std::move(entry.device);
-                entry.state = State::Lost;
-                entry.lostReason = why;
-                result = FailLocked(midi_result::NoDriver, std::move(why));
+                result = FailLocked(midi_result::NoDriver, why);
+                lost = MarkLostLocked(entry, std::move(why));
             } else {
                 std::string error;
                 result = entry.device->Send(word, error);
@@ -254,6 +246,22 @@ private:
         std::lock_guard jack(jackMutex);
         synthesizer.reset();
         return nullptr;
+    }
+
+    MidiHandle AddReadyLocked(std::unique_ptr<Device> device) {
+        const MidiHandle handle = nextHandle++;
+        Entry& entry = entries[handle];
+        entry.state = State::Ready;
+        entry.device = std::move(device);
+        return handle;
+    }
+
+    // The entry's device has gone: later sends fail with `why`. Returns the
+    // device, to be shut down under jackMutex.
+    static std::unique_ptr<Device> MarkLostLocked(Entry& entry, std::string why) {
+        entry.state = State::Lost;
+        entry.lostReason = std::move(why);
+        return std::move(entry.device);
     }
 
     // Another device is open now: the spare synthesizer goes.
@@ -369,7 +377,7 @@ private:
     // went with it. Caller holds jackMutex.
     void DropDeadSession() {
         ReleaseLostDevices();
-        if (session && !session->Gone().empty()) session.reset();
+        if (session && !session->ServerRunning()) session.reset();
     }
 
     // Shuts down devices that went away and those closed in the background;
@@ -383,10 +391,7 @@ private:
             for (auto& [handle, entry] : entries) {
                 if (entry.state != State::Ready) continue;
                 std::string why = entry.device->Lost();
-                if (why.empty()) continue;
-                dead.push_back(std::move(entry.device));
-                entry.state = State::Lost;
-                entry.lostReason = std::move(why);
+                if (!why.empty()) dead.push_back(MarkLostLocked(entry, std::move(why)));
             }
         }
         dead.clear();

@@ -3,6 +3,7 @@
 #include "JackServerProcess.h"
 #include "LibraryLog.h"
 #include "SystemMidiPlatform.h"
+#include "TestSoundFont.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-const std::filesystem::path TestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 std::vector<std::string> AudioOutputPorts() {
     std::vector<std::string> names;

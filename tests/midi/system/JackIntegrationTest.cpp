@@ -4,6 +4,7 @@
 #include "JackServerProcess.h"
 #include "MidiOut.h"
 #include "SystemMidiPlatform.h"
+#include "TestSoundFont.h"
 #include "VectorDeviceList.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,6 @@ namespace {
 
 using Bytes = JackCapture::Bytes;
 using namespace std::chrono_literals;
-
-const std::filesystem::path TestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // The peer the platform sends to.
 constexpr const char* CaptureClient = "tonwick-capture";

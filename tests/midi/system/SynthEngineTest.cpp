@@ -2,6 +2,7 @@
 
 #include "SongPlayer.h"
 #include "SynthEngine.h"
+#include "TestSoundFont.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-const std::filesystem::path TestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 double EqualTemperedFrequency(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 

@@ -3,6 +3,7 @@
 // after silence on time and whole.
 
 #include "SynthEngine.h"
+#include "TestSoundFont.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-const std::filesystem::path TestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr int Block = 64;
 constexpr int Period = 256;
 

@@ -3,6 +3,7 @@
 
 #include "JackServerProcess.h"
 #include "SystemMidiPlatform.h"
+#include "TestSoundFont.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path TestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 const fs::path Missing = "/nonexistent/tonwick/default.sf2";
 
 class SystemMidiPlatformTest : public testing::Test {
