@@ -3,7 +3,7 @@
 //   screenshot OUTPUT.png [LIST]
 // where LIST names a list to show open (ComDevies, ComSounds, Combo2, Combo1).
 #include "Form1.h"
-#include "SystemMidiPlatform.h"
+#include "LinuxMidiPlatform.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     const QString output = QString::fromLocal8Bit(argv[1]);
     const QString listName = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     const std::filesystem::path applicationDirectory = QCoreApplication::applicationDirPath().toStdString();
-    const auto platform = CreateSystemMidiPlatform(applicationDirectory);
+    const auto platform = CreateLinuxMidiPlatform(applicationDirectory);
     Form1 window(*platform, applicationDirectory, [](const QString&, const QString&) {});
     window.show();
 

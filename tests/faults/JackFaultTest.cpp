@@ -1,4 +1,4 @@
-// A song plays through MidiOut into the system platform while its JACK
+// A song plays through MidiOut into the Linux platform while its JACK
 // device goes away: the server is killed, or the receiving port vanishes.
 // The user must see one box, nothing may hang, the song must go on to its
 // end against the lost device, and choosing a device afterwards must work.
@@ -11,7 +11,7 @@
 #include "JackServerProcess.h"
 #include "MidiOut.h"
 #include "SongPlayer.h"
-#include "SystemMidiPlatform.h"
+#include "LinuxMidiPlatform.h"
 #include "TestSoundFont.h"
 #include "VectorDeviceList.h"
 
@@ -159,11 +159,11 @@ protected:
         while (rig.player.Playing()) rig.player.SongStep();
     }
 
-    // The long song playing on the capture port through the system platform,
+    // The long song playing on the capture port through the Linux platform,
     // heard there, with no box so far.
     void PlayTheSongOnTheCapturePort() {
         capture = std::make_unique<JackCapture>(CaptureClient);
-        portPlatform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+        portPlatform = CreateLinuxMidiPlatform(std::vector<std::filesystem::path>{}, {});
         portMidi = std::make_unique<MidiOut>(*portPlatform, [this](const std::string& text) { Report(text); });
         const std::optional<std::int16_t> port = ListedDevice(*portMidi, CapturePortName);
         ASSERT_TRUE(port) << "the capture port is not listed";
@@ -226,7 +226,7 @@ TEST_F(JackFault, ServerKilledUnderAPortShowsOneBoxAndTheSongGoesOn) {
 
 TEST_F(JackFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
     const std::string playback = "system:playback_1";
-    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {"jack"});
+    auto platform = CreateLinuxMidiPlatform({TestSoundFont}, {"jack"});
     MidiOut midi(*platform, [this](const std::string& text) { Report(text); });
     SongRig rig(midi, MidiMapperId);
 

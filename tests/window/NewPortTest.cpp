@@ -5,7 +5,7 @@
 
 #include "JackCapture.h"
 #include "JackServerProcess.h"
-#include "SystemMidiPlatform.h"
+#include "LinuxMidiPlatform.h"
 
 #include <gmock/gmock.h>
 #include <QScopeGuard>
@@ -34,7 +34,7 @@ TEST_F(WindowFixture, PortStartedAfterStartUpIsListedOnceTheListOpensAndTheOpenP
         systemPlatform.reset();
     });
     JackCapture early("tonwick-early");
-    systemPlatform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+    systemPlatform = CreateLinuxMidiPlatform(std::vector<std::filesystem::path>{}, {});
     Open(*systemPlatform);
 
     auto* devices = Find<QComboBox>("ComDevies");

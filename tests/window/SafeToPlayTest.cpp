@@ -3,7 +3,7 @@
 #include "WindowFixture.h"
 
 #include "JackServerProcess.h"
-#include "SystemMidiPlatform.h"
+#include "LinuxMidiPlatform.h"
 
 #include <gmock/gmock.h>
 
@@ -167,7 +167,7 @@ TEST_F(WindowFixture, OpenListsAreReadable) {
 TEST_F(WindowFixture, WithoutASoundFontTheSynthesizerIsStillFirstAndOneBoxSaysWhatIsMissing) {
     UseUnusedJackServerName();
     const std::string missing = "/nonexistent/tonwick/default.sf2";
-    systemPlatform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{missing}, {});
+    systemPlatform = CreateLinuxMidiPlatform(std::vector<std::filesystem::path>{missing}, {});
     WriteDataFile("haap.txt", "3\n103\nEnd\n");
     Open(*systemPlatform);
 

@@ -1,8 +1,8 @@
-// The system platform's error paths and its listing, with no JACK server
+// The Linux platform's error paths and its listing, with no JACK server
 // (the server name points nowhere) and whatever ALSA this machine has.
 
 #include "JackServerProcess.h"
-#include "SystemMidiPlatform.h"
+#include "LinuxMidiPlatform.h"
 #include "TestSoundFont.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +15,13 @@ namespace fs = std::filesystem;
 
 const fs::path Missing = "/nonexistent/tonwick/default.sf2";
 
-class SystemMidiPlatformTest : public testing::Test {
+class LinuxMidiPlatformTest : public testing::Test {
 protected:
     void SetUp() override { UseUnusedJackServerName(); }
 };
 
-TEST_F(SystemMidiPlatformTest, IdsOutsideTheListingAreBadDeviceIds) {
-    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {});
+TEST_F(LinuxMidiPlatformTest, IdsOutsideTheListingAreBadDeviceIds) {
+    auto platform = CreateLinuxMidiPlatform({TestSoundFont}, {});
     const int count = platform->DeviceCount();
     for (int id : {count, count + 1, -2, -100}) {
         MidiHandle handle = 0;
@@ -33,16 +33,16 @@ TEST_F(SystemMidiPlatformTest, IdsOutsideTheListingAreBadDeviceIds) {
     }
 }
 
-TEST_F(SystemMidiPlatformTest, HandlesThatAreNotOpenAreInvalid) {
-    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {});
+TEST_F(LinuxMidiPlatformTest, HandlesThatAreNotOpenAreInvalid) {
+    auto platform = CreateLinuxMidiPlatform({TestSoundFont}, {});
     for (MidiHandle handle : {MidiHandle{0}, MidiHandle{1}, MidiHandle{12345}}) {
         EXPECT_EQ(platform->ShortMessage(handle, 0x643C90), midi_result::InvalidHandle) << handle;
         EXPECT_EQ(platform->Close(handle), midi_result::InvalidHandle) << handle;
     }
 }
 
-TEST_F(SystemMidiPlatformTest, EachCodeHasItsOwnText) {
-    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {});
+TEST_F(LinuxMidiPlatformTest, EachCodeHasItsOwnText) {
+    auto platform = CreateLinuxMidiPlatform({TestSoundFont}, {});
     const MidiResult codes[] = {midi_result::NoError,       midi_result::Error,    midi_result::BadDeviceId,
                                 midi_result::Allocated,     midi_result::InvalidHandle, midi_result::NoDriver,
                                 midi_result::NoMemory,      midi_result::InvalidParameter, 999};
@@ -55,16 +55,16 @@ TEST_F(SystemMidiPlatformTest, EachCodeHasItsOwnText) {
     EXPECT_EQ(texts.size(), std::size(codes));
 }
 
-TEST_F(SystemMidiPlatformTest, MapperIsTheBuiltInSynthesizerWhenASoundFontExists) {
-    auto platform = CreateSystemMidiPlatform({Missing, TestSoundFont}, {});
+TEST_F(LinuxMidiPlatformTest, MapperIsTheBuiltInSynthesizerWhenASoundFontExists) {
+    auto platform = CreateLinuxMidiPlatform({Missing, TestSoundFont}, {});
     std::string name;
     ASSERT_EQ(platform->DeviceName(MidiMapperId, name), midi_result::NoError);
     EXPECT_EQ(name, "内置 GM 合成器");
 }
 
-TEST_F(SystemMidiPlatformTest, WithoutASoundFontTheMapperIsListedAndItsOpenSaysWhatIsMissing) {
+TEST_F(LinuxMidiPlatformTest, WithoutASoundFontTheMapperIsListedAndItsOpenSaysWhatIsMissing) {
     const fs::path alsoMissing = "/nonexistent/sf2/TimGM6mb.sf2";
-    auto platform = CreateSystemMidiPlatform({Missing, alsoMissing}, {"jack"});
+    auto platform = CreateLinuxMidiPlatform({Missing, alsoMissing}, {"jack"});
     std::string name;
     ASSERT_EQ(platform->DeviceName(MidiMapperId, name), midi_result::NoError);
     EXPECT_EQ(name, "内置 GM 合成器");
@@ -81,9 +81,9 @@ TEST_F(SystemMidiPlatformTest, WithoutASoundFontTheMapperIsListedAndItsOpenSaysW
     }
 }
 
-TEST_F(SystemMidiPlatformTest, MapperWithNoAudioOutputSaysWhy) {
+TEST_F(LinuxMidiPlatformTest, MapperWithNoAudioOutputSaysWhy) {
     // jack is skipped without a server; the made-up driver is not built in.
-    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {"jack", "no-such-driver"});
+    auto platform = CreateLinuxMidiPlatform({TestSoundFont}, {"jack", "no-such-driver"});
     MidiHandle handle = 0;
     const MidiResult result = platform->Open(MidiMapperId, handle);
     ASSERT_NE(result, midi_result::NoError);
@@ -94,12 +94,12 @@ TEST_F(SystemMidiPlatformTest, MapperWithNoAudioOutputSaysWhy) {
     EXPECT_NE(text.find("no-such-driver"), std::string::npos) << text;
 }
 
-TEST_F(SystemMidiPlatformTest, MapperOpenedOnTheDefaultDriversFailsOrPlaysQuietly) {
+TEST_F(LinuxMidiPlatformTest, MapperOpenedOnTheDefaultDriversFailsOrPlaysQuietly) {
     // On a machine without sound every driver fails: that must print
     // nothing (ALSA, JACK and FluidSynth all like to) and explain itself.
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    auto platform = CreateSystemMidiPlatform(fs::path("/nonexistent"));
+    auto platform = CreateLinuxMidiPlatform(fs::path("/nonexistent"));
     platform->DeviceCount();
     MidiHandle handle = 0;
     const MidiResult result = platform->Open(MidiMapperId, handle);

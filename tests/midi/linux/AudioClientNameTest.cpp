@@ -2,7 +2,7 @@
 
 #include "JackServerProcess.h"
 #include "LibraryLog.h"
-#include "SystemMidiPlatform.h"
+#include "LinuxMidiPlatform.h"
 #include "TestSoundFont.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ TEST(AudioClientName, TheSynthesizersJackClientIsTonwick) {
     JackServerProcess server;
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {"jack"});
+    auto platform = CreateLinuxMidiPlatform({TestSoundFont}, {"jack"});
     MidiHandle handle = 0;
     ASSERT_EQ(platform->Open(MidiMapperId, handle), midi_result::NoError) << platform->ErrorText(6);
 

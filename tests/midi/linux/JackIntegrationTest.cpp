@@ -1,9 +1,9 @@
-// Runs the system platform against a real JACK server of the test's own.
+// Runs the Linux platform against a real JACK server of the test's own.
 
 #include "JackCapture.h"
 #include "JackServerProcess.h"
 #include "MidiOut.h"
-#include "SystemMidiPlatform.h"
+#include "LinuxMidiPlatform.h"
 #include "TestSoundFont.h"
 #include "VectorDeviceList.h"
 
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(JackIntegration, PortReceivesExactBytesAndFailsOnceTheServerStops) {
     auto capture = std::make_unique<JackCapture>(CaptureClient);
-    auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+    auto platform = CreateLinuxMidiPlatform(std::vector<std::filesystem::path>{}, {});
 
     const int id = FindDevice(*platform, CapturePortName);
     ASSERT_GE(id, 0) << "the capture port is not listed";
@@ -107,7 +107,7 @@ TEST_F(JackIntegration, PortReceivesExactBytesAndFailsOnceTheServerStops) {
 
 TEST_F(JackIntegration, MidiOutListsOpensPlaysAndReleasesOnClose) {
     JackCapture capture(CaptureClient);
-    auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+    auto platform = CreateLinuxMidiPlatform(std::vector<std::filesystem::path>{}, {});
     std::vector<std::string> boxes;
     MidiOut midi(*platform, [&](const std::string& text) { boxes.push_back(text); });
 
@@ -129,7 +129,7 @@ TEST_F(JackIntegration, MidiOutListsOpensPlaysAndReleasesOnClose) {
 
 TEST_F(JackIntegration, OpeningAPortThatLeftSinceTheListingFails) {
     auto capture = std::make_unique<JackCapture>(CaptureClient);
-    auto platform = CreateSystemMidiPlatform(std::vector<std::filesystem::path>{}, {});
+    auto platform = CreateLinuxMidiPlatform(std::vector<std::filesystem::path>{}, {});
     const int id = FindDevice(*platform, CapturePortName);
     ASSERT_GE(id, 0);
 
@@ -145,7 +145,7 @@ TEST_F(JackIntegration, MapperPlaysIntoTheSystemPlaybackPorts) {
     const std::string playback = "system:playback_1";
     ASSERT_TRUE(ConnectionsOf(playback).empty());
 
-    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {"jack"});
+    auto platform = CreateLinuxMidiPlatform({TestSoundFont}, {"jack"});
     MidiHandle handle = 0;
     ASSERT_EQ(platform->Open(MidiMapperId, handle), midi_result::NoError) << platform->ErrorText(6);
     EXPECT_EQ(platform->ShortMessage(handle, 0x643C90), midi_result::NoError);
@@ -156,7 +156,7 @@ TEST_F(JackIntegration, MapperPlaysIntoTheSystemPlaybackPorts) {
 }
 
 TEST_F(JackIntegration, MapperOnJackFailsOnceTheServerStops) {
-    auto platform = CreateSystemMidiPlatform({TestSoundFont}, {"jack"});
+    auto platform = CreateLinuxMidiPlatform({TestSoundFont}, {"jack"});
     MidiHandle handle = 0;
     ASSERT_EQ(platform->Open(MidiMapperId, handle), midi_result::NoError) << platform->ErrorText(6);
     ASSERT_EQ(platform->ShortMessage(handle, 0x643C90), midi_result::NoError);

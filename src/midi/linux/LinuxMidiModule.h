@@ -10,10 +10,10 @@
 // window on screen, so the program loads it once its window is shown rather
 // than at exec.
 
-inline constexpr const char* SystemMidiModuleFile = "libtonwick-system-midi.so";
-inline constexpr const char* SystemMidiModuleEntry = "TonwickCreateSystemMidiPlatform";
+inline constexpr const char* LinuxMidiModuleFile = "libtonwick-linux-midi.so";
+inline constexpr const char* LinuxMidiModuleEntry = "TonwickCreateLinuxMidiPlatform";
 
-// The module's one entry: CreateSystemMidiPlatform(applicationDirectory, post)
+// The module's one entry: CreateLinuxMidiPlatform(applicationDirectory, post)
 // with the library messages captured first. The caller owns the result.
-using CreateSystemMidiPlatformEntry = MidiPlatform* (*)(const std::filesystem::path& applicationDirectory,
+using CreateLinuxMidiPlatformEntry = MidiPlatform* (*)(const std::filesystem::path& applicationDirectory,
                                                         PostToOwner post);

@@ -1,7 +1,7 @@
 #include "MidiOut.h"
 #include "MidiPlatformFactory.h"
-#include "SystemMidiModule.h"
-#include "SystemMidiPlatform.h"
+#include "LinuxMidiModule.h"
+#include "LinuxMidiPlatform.h"
 #include "VectorDeviceList.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ TEST(PlatformModule, TheProgramsPlatformComesFromTheModuleBesideIt) {
     // No JACK server, whatever runs on the machine.
     setenv("JACK_DEFAULT_SERVER", ("tonwick-none-" + std::to_string(::getpid())).c_str(), 1);
     const fs::path directory = fs::read_symlink("/proc/self/exe").parent_path();
-    ASSERT_TRUE(fs::exists(directory / SystemMidiModuleFile));
+    ASSERT_TRUE(fs::exists(directory / LinuxMidiModuleFile));
     const auto platform = CreateMidiPlatform(directory, {});
     std::string name;
     ASSERT_EQ(platform->DeviceName(MidiMapperId, name), midi_result::NoError);
@@ -48,7 +48,7 @@ TEST(PlatformModule, AMissingModuleStillListsTheSynthesizerAndSaysWhyItCannotOpe
     EXPECT_FALSE(midi.OpenDevice(static_cast<std::int16_t>(list.items[0].second)));
     midi.NoteOn(0, 60, 63);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find((empty / SystemMidiModuleFile).string()), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find((empty / LinuxMidiModuleFile).string()), std::string::npos) << boxes[0];
     fs::remove_all(empty);
 }
 

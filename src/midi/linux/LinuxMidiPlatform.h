@@ -19,11 +19,11 @@ inline constexpr const char* BuiltInSynthesizerName = "内置 GM 合成器";
 // at once; see MidiPlatform::SetOpenFailureHandler) and a JACK server is
 // contacted from the moment the platform exists. Without it every call
 // does its work before it returns.
-std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(const std::filesystem::path& applicationDirectory,
+std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(const std::filesystem::path& applicationDirectory,
                                                        PostToOwner post = {});
 
 // The same platform with the places to look for the soundfont (the first
 // that exists is used; with none the mapper is listed but fails to open)
 // and the audio drivers to try for the mapper, in order, given explicitly.
-std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(std::vector<std::filesystem::path> soundFontCandidates,
+std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(std::vector<std::filesystem::path> soundFontCandidates,
                                                        std::vector<std::string> audioDrivers, PostToOwner post = {});

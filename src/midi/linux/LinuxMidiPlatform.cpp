@@ -1,4 +1,4 @@
-#include "SystemMidiPlatform.h"
+#include "LinuxMidiPlatform.h"
 
 #include "ErrorTexts.h"
 #include "JackServer.h"
@@ -451,13 +451,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(const std::filesystem::path& applicationDirectory,
+std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(const std::filesystem::path& applicationDirectory,
                                                        PostToOwner post) {
-    return CreateSystemMidiPlatform(SoundFontCandidates(applicationDirectory), SynthAudioOutput::DefaultDrivers(),
+    return CreateLinuxMidiPlatform(SoundFontCandidates(applicationDirectory), SynthAudioOutput::DefaultDrivers(),
                                     std::move(post));
 }
 
-std::unique_ptr<MidiPlatform> CreateSystemMidiPlatform(std::vector<std::filesystem::path> soundFontCandidates,
+std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(std::vector<std::filesystem::path> soundFontCandidates,
                                                        std::vector<std::string> audioDrivers, PostToOwner post) {
     return std::make_unique<LinuxMidiPlatform>(std::move(soundFontCandidates), std::move(audioDrivers),
                                                std::move(post));
