@@ -69,8 +69,10 @@ bool MidiOut::OpenDevice(std::int16_t id) {
     MidiHandle handle = 0;
     const MidiResult result = platform.Open(id, handle);
     if (result != midi_result::NoError) {
-        ShowMidiError(result);
+        // Marked before the box: timers tick inside its modal loop, and a
+        // note sent from there must not stack a second box on this one.
         openFailureShown = true;
+        ShowMidiError(result);
     } else {
         hMidiOut = handle;
     }
@@ -81,10 +83,14 @@ void MidiOut::CloseDevice() {
     if (hMidiOut == 0) return;
     ReleaseSoundingNotes();
     const MidiResult result = platform.Close(hMidiOut);
-    if (result != midi_result::NoError) ShowMidiError(result);
+    // The device is gone before any box shows, for the same reason.
     hMidiOut = 0;
     soundingNotes.reset();
     quietSendFailure.reset();
+    if (result != midi_result::NoError) {
+        openFailureShown = true;
+        ShowMidiError(result);
+    }
 }
 
 void MidiOut::SendShortMessage(std::int16_t status, std::int16_t data1, std::int16_t data2) {

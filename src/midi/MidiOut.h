@@ -53,9 +53,10 @@ private:
     // pass over the mute strip with no device would stack 65 boxes per move.
     std::optional<MidiResult> quietSendFailure;
 
-    // After a failed open has been shown, the sends that then find no device
-    // open (the program change, the song's set-up, every note) add no box of
-    // their own until a device is chosen again: one failure, one box.
+    // After a failed open or close has been shown, the sends that then find
+    // no device open (the program change, the song's set-up, every note) add
+    // no box of their own until a device is chosen again: one failure, one
+    // box. Set before the box appears, since its modal loop runs timers.
     bool openFailureShown = false;
 
     // Notes turned on through the open device and not yet turned off, per

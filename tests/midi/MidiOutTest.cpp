@@ -189,6 +189,56 @@ TEST_F(MidiOutFixture, LateOpenFailureIsOneBoxAndLeavesNoDeviceOpen) {
     EXPECT_EQ(platform.Words().back(), MidiOut::PackShortMessage(0x90, 62, 63));
 }
 
+// The window's box runs a modal loop in which the song's timer keeps
+// ticking: a note sent from inside the box must not open a second one.
+TEST(MidiOutBoxTest, ANoteSentWhileAFailureIsShownAddsNoSecondBox) {
+    struct Case {
+        const char* what;
+        std::function<void(RecordingMidiPlatform&, MidiOut&)> fail;
+        std::string box;
+    };
+    const std::vector<Case> cases = {
+        {"failed open",
+         [](RecordingMidiPlatform& p, MidiOut& m) {
+             p.devices[0].openResult = midi_result::Allocated;
+             m.OpenDevice(0);
+         },
+         "error 4"},
+        {"late open failure",
+         [](RecordingMidiPlatform& p, MidiOut& m) {
+             ASSERT_TRUE(m.OpenDevice(0));
+             p.FailLateOpen(m.Handle(), midi_result::NoDriver);
+         },
+         "error 6"},
+        {"failed close",
+         [](RecordingMidiPlatform& p, MidiOut& m) {
+             p.devices[1].closeResult = midi_result::Error;
+             ASSERT_TRUE(m.OpenDevice(1));
+             m.CloseDevice();
+         },
+         "error 1"},
+    };
+    for (const Case& c : cases) {
+        RecordingMidiPlatform platform;
+        platform.devices = {{"Port A"}, {"Port B"}};
+        std::vector<std::string> shown;
+        std::vector<MidiHandle> handleWhileShown;
+        MidiOut* self = nullptr;
+        MidiOut midi(platform, [&](const std::string& text) {
+            shown.push_back(text);
+            handleWhileShown.push_back(self->Handle());
+            self->NoteOn(0, 60, 63); // a song step ticking inside the box
+            self->NoteOff(0, 60);
+        });
+        self = &midi;
+
+        c.fail(platform, midi);
+        EXPECT_THAT(shown, ElementsAre(c.box)) << c.what;
+        EXPECT_THAT(handleWhileShown, ElementsAre(0u)) << c.what << ": the handle is cleared before the box";
+        EXPECT_EQ(platform.OpenCount(), 0u) << c.what;
+    }
+}
+
 TEST_F(MidiOutFixture, ClosingReleasesEveryNoteStillSounding) {
     ASSERT_TRUE(midi.OpenDevice(0));
     midi.NoteOn(0, 60, 63);
