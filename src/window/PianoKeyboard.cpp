@@ -71,18 +71,39 @@ void PianoKeyboard::paintEvent(QPaintEvent*) {
 void PianoKeyboard::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     dragging = true;
-    ReportKeyAt(event->position().toPoint());
+    const QPoint point = event->position().toPoint();
+    const int key = KeyAt(point);
+    if (key >= 0) {
+        // The toolkit's drag feedback: no drag icon is set, so the key's own
+        // outline goes with the pointer.
+        if (!outline) outline = new DragOutline(window());
+        outline->Begin(KeyRect(key).size(), point - KeyRect(key).topLeft(), InWindow(point));
+    }
+    ReportKeyAt(point);
 }
 
 void PianoKeyboard::mouseMoveEvent(QMouseEvent* event) {
     // While the button is held this widget keeps the pointer, also when it
     // leaves the board, so the key under the pointer is found here.
-    if (dragging && (event->buttons() & Qt::LeftButton)) ReportKeyAt(event->position().toPoint());
+    if (!dragging) return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere (a message box took the pointer).
+        dragging = false;
+        if (outline) outline->End();
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    if (outline) outline->Follow(InWindow(point));
+    ReportKeyAt(point);
 }
 
 void PianoKeyboard::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragging = false;
+    if (event->button() != Qt::LeftButton) return;
+    dragging = false;
+    if (outline) outline->End();
 }
+
+QPoint PianoKeyboard::InWindow(QPoint point) const { return mapTo(window(), point); }
 
 void PianoKeyboard::ReportKeyAt(QPoint point) {
     const int key = KeyAt(point);

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "DragOutline.h"
+
+#include <QPointer>
 #include <QWidget>
 
 // The 65 keys of the on-screen board, chromatic from C (0) to E (64). Keys
 // never change their look. A press of the primary button on a key, and every
 // pointer move while that button stays down, reports the key under the
-// pointer; moves over anything that is not a key report nothing.
+// pointer; moves over anything that is not a key report nothing. While the
+// button is held, an outline of the key pressed on follows the pointer.
 class PianoKeyboard : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +23,10 @@ public:
     // The key under `point`, black keys first; -1 when there is none.
     static int KeyAt(QPoint point);
 
+    // The frame shown while a key is dragged (hidden otherwise); null before
+    // the first press.
+    const DragOutline* Outline() const { return outline; }
+
 signals:
     void keyDraggedOver(int key);
 
@@ -30,6 +38,8 @@ protected:
 
 private:
     void ReportKeyAt(QPoint point);
+    QPoint InWindow(QPoint point) const;
 
     bool dragging = false;
+    QPointer<DragOutline> outline;
 };

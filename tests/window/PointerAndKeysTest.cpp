@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "DragOutline.h"
 #include "KeyPreview.h"
 #include "PianoKeyboard.h"
 #include "Twips.h"
@@ -106,6 +107,39 @@ TEST_F(PointerFixture, ClickSoundsItsKeyAndReleaseLeavesItSounding) {
     QTest::mouseMove(Handle(), OnBoard(key24.x(), -40));
     QTest::mouseRelease(Handle(), Qt::LeftButton, {}, OnBoard(key24.x(), -40));
     EXPECT_THAT(platform.Words(), IsEmpty()) << "the same key before any poll is not struck again";
+}
+
+TEST_F(PointerFixture, OutlineOfThePressedKeyFollowsTheSlideAndGoesOnRelease) {
+    Open();
+    auto* board = Find<PianoKeyboard>("Picture1");
+    const QImage keysBefore = board->grab().toImage();
+
+    // Pressed 5 pixels right of and 30 below the corner of key 24 (white),
+    // then slid over the black key beside it and off the board's top edge.
+    const QRect key24 = PianoKeyboard::KeyRect(24);
+    const QPoint grab = key24.topLeft() + QPoint(5, 30);
+    QTest::mousePress(Handle(), Qt::LeftButton, {}, OnBoard(grab.x(), grab.y()));
+    const DragOutline* outline = board->Outline();
+    ASSERT_NE(outline, nullptr);
+    for (const QPoint pointer : {grab, grab + QPoint(9, -2), grab + QPoint(9, -50)}) {
+        QTest::mouseMove(Handle(), OnBoard(pointer.x(), pointer.y()));
+        EXPECT_TRUE(outline->isVisible());
+        EXPECT_EQ(outline->geometry(), QRect(OnBoard(pointer.x(), pointer.y()) - QPoint(5, 30), key24.size()))
+            << "the frame is held where the key was grabbed";
+    }
+
+    // Back over the keys: the frame is drawn over them, inverting what lies
+    // beneath, while the keys themselves keep their look.
+    const QPoint over = key24.topLeft() + QPoint(20, 5);
+    QTest::mouseMove(Handle(), OnBoard(over.x() + 5, over.y() + 30));
+    const QPoint corner = OnBoard(over.x(), over.y());
+    const QRgb withOutline = window->grab().toImage().pixel(corner);
+    EXPECT_EQ(board->grab().toImage(), keysBefore) << "no key changes its look";
+
+    QTest::mouseRelease(Handle(), Qt::LeftButton, {}, OnBoard(over.x() + 5, over.y() + 30));
+    EXPECT_FALSE(outline->isVisible());
+    const QRgb without = window->grab().toImage().pixel(corner);
+    EXPECT_EQ(withOutline & 0xFFFFFF, ~without & 0xFFFFFF) << "the frame inverts the pixels under it";
 }
 
 TEST_F(PointerFixture, PointerOverTheMuteStripSilencesEveryKey) {
