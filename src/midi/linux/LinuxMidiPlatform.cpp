@@ -150,7 +150,10 @@ MidiResult LinuxMidiPlatformImpl::Close(MidiHandle handle) {
         // An open still to come or in progress sends nothing now: its queue
         // goes with the entry, and a wait of its own ends.
         entry.abandoned->store(true);
-        if (entry.state == State::Ready && !entry.port) --synthUsers; // its audio stays, as the spare
+        if (entry.state == State::Ready && !entry.port) --synthUsers;
+        // The audio output stays as the spare; a platform without a thread
+        // of its own closes what it is told to, before it returns.
+        if (!opener) RetireSpareAudioLocked();
         if (entry.output) retired.push_back(std::move(entry.output));
         entries.erase(found);
     }
