@@ -18,14 +18,19 @@ LinuxMidiPlatformImpl::LinuxMidiPlatformImpl(std::unique_ptr<DevicePartMaker> ma
 }
 
 LinuxMidiPlatformImpl::~LinuxMidiPlatformImpl() {
-    opener.reset();
     OutputParts parts;
     {
+        // An open in progress ends as soon as it can and keeps nothing.
         std::lock_guard lock(mutex);
         for (auto& [handle, entry] : entries) {
+            entry.abandoned->store(true);
             if (entry.output) parts.push_back(std::move(entry.output));
         }
         entries.clear();
+    }
+    opener.reset();
+    {
+        std::lock_guard lock(mutex);
         if (synthAudio) parts.push_back(std::move(synthAudio));
     }
     // Every part goes before the engine it plays and the JACK session.
