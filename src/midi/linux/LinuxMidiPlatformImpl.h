@@ -34,7 +34,8 @@ struct FailureMailbox {
 // audio output. The engine, once loaded, is kept for the platform's life:
 // the play button always comes back to the synthesizer. The audio output of
 // a synthesizer no longer chosen is kept until another device opens, so that
-// choosing the synthesizer again is immediate.
+// choosing the synthesizer again is immediate (a platform without a thread
+// of its own closes it on Close).
 class LinuxMidiPlatformImpl final : public MidiPlatform {
 public:
     using Clock = PendingMessages::Clock;
