@@ -266,6 +266,7 @@ public:
     double At(std::size_t i) const { return stamps[i]; }
     std::size_t Onsets() const { return onsetCount.load(); }
     double OnsetAt(std::size_t i) const { return onsets[i]; }
+    bool Listening() { return audio && jack_port_connected(audio) > 0; }
     bool Listen(const char* port) { return client && jack_connect(client, port, jack_port_name(audio)) == 0; }
 
 private:
@@ -377,6 +378,46 @@ void Idle(const std::string& tonwick, int seconds) {
                 anon / 1024.0);
 }
 
+// The song's onsets on the 150 ms grid: t0 is the onset after the first
+// moved to the median phase of the later onsets, so the first step is
+// measured against the grid the rest of the song keeps.
+struct SongClock {
+    std::vector<double> steps; // onset times
+    double clicked = 0;        // when the play button was clicked
+
+    static double Wrapped(double seconds) { return seconds - 0.150 * std::round(seconds / 0.150); }
+
+    double GridStart() const {
+        if (steps.size() < 2) return steps.empty() ? 0 : steps.front();
+        std::vector<double> phases;
+        for (std::size_t i = 1; i < steps.size(); ++i) phases.push_back(Wrapped(steps[i] - steps[1]));
+        return steps[1] + Median(phases);
+    }
+
+    // The first step's error against the grid of the later ones, ms.
+    double FirstStepError() const { return steps.size() < 2 ? 0 : Wrapped(steps.front() - GridStart()) * 1000; }
+};
+
+// Clicks the play button (which chooses the synthesizer, device entry 0),
+// listens to the synthesizer at the peer as soon as its output exists, and
+// stamps its onsets until 2 s after the last.
+SongClock PlaySong(Peer& peer, const std::function<double()>& clickPlay) {
+    SongClock song;
+    const std::size_t songStart = peer.Onsets();
+    song.clicked = clickPlay();
+    const bool listening = peer.Listening() || (WaitFor([&] { return peer.PortExists("Tonwick:left"); }, 3) &&
+                                                peer.Listen("Tonwick:left"));
+    if (!listening) std::printf("play_error cannot_listen_to_the_synthesizer\n");
+    std::size_t seen = songStart;
+    double at = Now();
+    WaitFor([&] {
+        if (peer.Onsets() != seen) seen = peer.Onsets(), at = Now();
+        return peer.Onsets() > songStart && Now() - at > 2.0;
+    }, 60);
+    for (std::size_t i = songStart; i < peer.Onsets(); ++i) song.steps.push_back(peer.OnsetAt(i));
+    return song;
+}
+
 void Play(const std::string& tonwick) {
     Display display;
     Peer peer;
@@ -398,6 +439,22 @@ void Play(const std::string& tonwick) {
         std::this_thread::sleep_for(60ms);
         display.Button(false);
     };
+    // One click on the play button; its release starts the song. Returns when.
+    const auto clickPlay = [&] {
+        display.MoveTo(x + 344, clientTop + 20);
+        std::this_thread::sleep_for(30ms);
+        display.Button(true);
+        std::this_thread::sleep_for(30ms);
+        const double released = Now();
+        display.Button(false);
+        return released;
+    };
+
+    // The song with the synthesizer already chosen (it opened at start-up).
+    if (WaitFor([&] { return peer.PortExists("Tonwick:left"); }, 5)) peer.Listen("Tonwick:left");
+    std::this_thread::sleep_for(500ms);
+    const SongClock chosen = PlaySong(peer, clickPlay);
+    std::this_thread::sleep_for(500ms);
 
     // Choose the device after the synthesizer: the bench's port (the only
     // MIDI port when no ALSA sequencer exists).
@@ -438,40 +495,24 @@ void Play(const std::string& tonwick) {
         std::this_thread::sleep_for(150ms); // past the 100 ms button poll
     }
 
-    // The song plays on the synthesizer (device entry 0, which it chooses
-    // itself): its sound is stamped at the peer, one onset per sounding step.
-    // Steps played while the synthesizer was still opening come out together
-    // when it is ready, before the peer listens; the clock is read from the
-    // steps after that.
+    // The song after using the port: Play chooses the synthesizer again,
+    // whose engine was kept while the port played. Its sound is stamped at
+    // the peer, one onset per sounding step.
     std::this_thread::sleep_for(500ms);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        click(344, 20);
-        if (WaitFor([&] { return peer.PortExists("Tonwick:left"); }, 3)) break;
-    }
-    if (!peer.Listen("Tonwick:left")) std::printf("play_error cannot_listen_to_the_synthesizer\n");
-    const std::size_t songStart = peer.Onsets();
-    std::size_t seen = songStart;
-    at = Now();
-    WaitFor([&] {
-        // Ends 2 s after the last onset.
-        if (peer.Onsets() != seen) seen = peer.Onsets(), at = Now();
-        return peer.Onsets() > songStart && Now() - at > 2.0;
-    }, 60);
+    const SongClock afterPort = PlaySong(peer, clickPlay);
     display.Close(window);
     Reap(pid, 5);
 
-    std::vector<double> steps;
-    for (std::size_t i = songStart; i < peer.Onsets(); ++i) steps.push_back(peer.OnsetAt(i));
-    // t0 is the first onset moved to the median phase of all onsets on the
-    // 150 ms grid; the drift is the mean error of the last ten onsets less
-    // that of the first ten.
-    const auto wrapped = [](double seconds) { return seconds - 0.150 * std::round(seconds / 0.150); };
+    // The whole song's clock: t0 is the first onset moved to the median
+    // phase of all onsets on the 150 ms grid; the drift is the mean error of
+    // the last ten onsets less that of the first ten.
+    const std::vector<double>& steps = afterPort.steps;
     std::vector<double> phases;
-    for (double t : steps) phases.push_back(wrapped(t - steps.front()));
+    for (double t : steps) phases.push_back(SongClock::Wrapped(t - steps.front()));
     const double t0 = steps.empty() ? 0 : steps.front() + Median(phases);
     std::vector<double> errors, signedErrors;
     for (double t : steps) {
-        signedErrors.push_back(wrapped(t - t0) * 1000);
+        signedErrors.push_back(SongClock::Wrapped(t - t0) * 1000);
         errors.push_back(std::fabs(signedErrors.back()));
     }
     double drift = 0;
@@ -480,10 +521,16 @@ void Play(const std::string& tonwick) {
         for (std::size_t i = 0; i < 10; ++i) head += signedErrors[i], tail += signedErrors[signedErrors.size() - 1 - i];
         drift = (tail - head) / 10;
     }
+    const auto afterClick = [](const SongClock& song) {
+        return song.steps.empty() ? 0 : (song.steps.front() - song.clicked) * 1000;
+    };
     std::printf("click_p50_ms %.2f\nclick_p99_ms %.2f\nclick_count %zu\njack_period %u\nsong_steps %zu\n"
-                "song_error_p99_ms %.2f\nsong_drift_ms %.2f\n",
+                "song_error_p99_ms %.2f\nsong_drift_ms %.2f\n"
+                "first_step_chosen_error_ms %.2f\nfirst_step_chosen_after_click_ms %.1f\n"
+                "first_step_after_port_error_ms %.2f\nfirst_step_after_port_after_click_ms %.1f\n",
                 Median(latencies), Percentile(latencies, 0.99), latencies.size(), peer.Period(), steps.size(),
-                Percentile(errors, 0.99), drift);
+                Percentile(errors, 0.99), drift, chosen.FirstStepError(), afterClick(chosen),
+                afterPort.FirstStepError(), afterClick(afterPort));
 }
 
 // A JACK client with one audio output and a callback that only clears it.

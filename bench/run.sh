@@ -91,4 +91,6 @@ cat <<TABLE
 | Click on a key to the note-on at a JACK peer, p50 / p99 ($(value play click_count) clicks, period $(value play jack_period)) | $(value play click_p50_ms) / $(value play click_p99_ms) ms | — |
 | Song clock over the whole song, from the synthesizer's sound at the peer ($(value play song_steps) onsets found), error against t0 + n × 150 ms, p99 | $(value play song_error_p99_ms) ms | — |
 | Song clock drift, the last ten onsets against the first ten | $(value play song_drift_ms) ms | — |
+| The song's first step against its 150 ms grid, Play with the synthesizer already chosen (first onset $(value play first_step_chosen_after_click_ms) ms after the click) | $(value play first_step_chosen_error_ms) ms | within one period + 1 ms ($(period_ms "$(value play jack_period)") + 1 ms) |
+| The song's first step against its grid, Play after playing on a port (first onset $(value play first_step_after_port_after_click_ms) ms after the click) | $(value play first_step_after_port_error_ms) ms | within one period + 1 ms |
 TABLE

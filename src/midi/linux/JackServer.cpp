@@ -124,7 +124,8 @@ std::string JackPortWatch::Lost() {
 
 std::set<std::string> JackPortWatch::Connections() { return session->Connections(portName); }
 
-bool JackPortWatch::WaitForNewConnection(const std::set<std::string>& before, std::chrono::milliseconds timeout) {
+bool JackPortWatch::WaitForNewConnection(const std::set<std::string>& before, std::chrono::milliseconds timeout,
+                                         const std::atomic<bool>* abandoned) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         for (const std::string& name : Connections()) {
@@ -137,6 +138,7 @@ bool JackPortWatch::WaitForNewConnection(const std::set<std::string>& before, st
             }
         }
         if (!session->ServerRunning() || std::chrono::steady_clock::now() >= deadline) return false;
+        if (abandoned && abandoned->load()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

@@ -75,8 +75,9 @@ public:
 
     // Waits until a port that is not in `before` is connected to the watched
     // port and the server runs the new graph. False when that takes longer
-    // than `timeout`.
-    bool WaitForNewConnection(const std::set<std::string>& before, std::chrono::milliseconds timeout);
+    // than `timeout`, or once `abandoned` (when given) turns true.
+    bool WaitForNewConnection(const std::set<std::string>& before, std::chrono::milliseconds timeout,
+                              const std::atomic<bool>* abandoned = nullptr);
 
     // Sleeps for `cycles` periods of the server (not at all once it has gone).
     void WaitForCycles(int cycles);

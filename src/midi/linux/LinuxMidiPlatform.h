@@ -2,7 +2,9 @@
 
 #include "MidiPlatform.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,3 +29,10 @@ std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(const std::filesystem::pat
 // and the audio drivers to try for the mapper, in order, given explicitly.
 std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(std::vector<std::filesystem::path> soundFontCandidates,
                                                        std::vector<std::string> audioDrivers, PostToOwner post = {});
+
+class DevicePartMaker;
+
+// The platform over parts of the caller's choice (see DeviceParts.h), with
+// the clock that times messages sent while a device opens.
+std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(std::unique_ptr<DevicePartMaker> parts, PostToOwner post,
+                                                       std::function<std::chrono::steady_clock::time_point()> now = {});

@@ -104,7 +104,8 @@ std::vector<PortInfo> ListOutputPorts(JackSession* session) {
 }
 
 std::unique_ptr<PortOutput> PortOutput::Open(const PortInfo& port, const std::shared_ptr<JackSession>& session,
-                                             MidiResult& code, std::string& error) {
+                                             MidiResult& code, std::string& error,
+                                             const std::atomic<bool>* abandoned) {
     std::unique_ptr<PortOutput> output(new PortOutput);
     output->errors = std::make_unique<RtMidiErrors>();
     output->port = port;
@@ -143,7 +144,7 @@ std::unique_ptr<PortOutput> PortOutput::Open(const PortInfo& port, const std::sh
     }
     // RtMidi does not report a failing JACK connection, and messages sent
     // before the connection is live are dropped: wait until it is.
-    if (output->watch && !output->watch->WaitForNewConnection(connectedBefore, ConnectTimeout)) {
+    if (output->watch && !output->watch->WaitForNewConnection(connectedBefore, ConnectTimeout, abandoned)) {
         code = midi_result::Error;
         error = "无法连接到 JACK 端口：" + port.name;
         const std::string lost = output->watch->Lost();

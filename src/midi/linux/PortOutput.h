@@ -2,6 +2,7 @@
 
 #include "MidiResult.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,9 +30,11 @@ class PortOutput {
 public:
     // Finds `port` by name (ids can shift between listing and opening).
     // nullptr with `code` and `error` set when it is gone or cannot be opened.
-    // JACK ports are watched through `session`.
+    // JACK ports are watched through `session`. The wait for a JACK
+    // connection ends early, as a failure, once `abandoned` turns true.
     static std::unique_ptr<PortOutput> Open(const PortInfo& port, const std::shared_ptr<JackSession>& session,
-                                            MidiResult& code, std::string& error);
+                                            MidiResult& code, std::string& error,
+                                            const std::atomic<bool>* abandoned = nullptr);
     ~PortOutput();
     PortOutput(const PortOutput&) = delete;
     PortOutput& operator=(const PortOutput&) = delete;

@@ -90,6 +90,7 @@ bool JackServerProcess::Start(std::string& error) {
 
 void JackServerProcess::Stop() {
     if (pid <= 0) return;
+    kill(pid, SIGCONT); // a paused server could not end
     kill(pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int status = 0;
@@ -110,4 +111,12 @@ void JackServerProcess::Kill() {
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
+}
+
+void JackServerProcess::Pause() {
+    if (pid > 0) kill(pid, SIGSTOP);
+}
+
+void JackServerProcess::Resume() {
+    if (pid > 0) kill(pid, SIGCONT);
 }

@@ -27,6 +27,11 @@ public:
     // Start works again afterwards, under the same name.
     void Kill();
 
+    // Stops the server's process (SIGSTOP) and lets it go on (SIGCONT): a
+    // server that does not answer, as one that is slow to connect a port.
+    void Pause();
+    void Resume();
+
     const std::string& Name() const { return name; }
 
 private:

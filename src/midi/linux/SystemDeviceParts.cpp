@@ -1,0 +1,164 @@
+// The system's device parts: FluidSynth, its audio output, RtMidi ports and
+// the one JACK session they share.
+
+#include "DeviceParts.h"
+#include "JackServer.h"
+#include "SoundFontSearch.h"
+#include "SynthAudioOutput.h"
+#include "SynthEngine.h"
+
+#include <mutex>
+
+namespace {
+
+class SystemEngine final : public EnginePart {
+public:
+    explicit SystemEngine(std::unique_ptr<SynthEngine> engine) : engine(std::move(engine)) {}
+    MidiResult Play(std::uint32_t word, std::string& error) override { return engine->Play(word, error); }
+    SynthEngine& Engine() { return *engine; }
+
+private:
+    std::unique_ptr<SynthEngine> engine;
+};
+
+class SystemAudio final : public OutputPart {
+public:
+    explicit SystemAudio(std::unique_ptr<SynthAudioOutput> audio) : audio(std::move(audio)) {}
+    std::string Lost() override { return audio->Lost(); }
+
+private:
+    std::unique_ptr<SynthAudioOutput> audio;
+};
+
+class SystemPort final : public OutputPart {
+public:
+    explicit SystemPort(std::unique_ptr<PortOutput> port) : port(std::move(port)) {}
+    std::string Lost() override { return port->Lost(); }
+    MidiResult Send(std::uint32_t word, std::string& error) override { return port->Send(word, error); }
+
+private:
+    std::unique_ptr<PortOutput> port;
+};
+
+class SystemDeviceParts final : public DevicePartMaker {
+public:
+    SystemDeviceParts(std::vector<std::filesystem::path> soundFontCandidates, std::vector<std::string> audioDrivers)
+        : soundFontCandidates(std::move(soundFontCandidates)), audioDrivers(std::move(audioDrivers)) {}
+
+    ~SystemDeviceParts() override {
+        // The platform has released every part by now; the session goes last.
+        std::lock_guard jack(jackMutex);
+        SetSession(nullptr);
+    }
+
+    void Prepare() override {
+        std::lock_guard jack(jackMutex);
+        SessionLocked();
+    }
+
+    std::vector<PortInfo> ListPorts() override {
+        std::shared_ptr<JackSession> listing;
+        // While an open holds the JACK lock (an audio open, a connection
+        // wait) the list is read through the session as it stands.
+        if (std::unique_lock jack(jackMutex, std::try_to_lock); jack.owns_lock()) {
+            listing = SessionLocked();
+        } else {
+            std::lock_guard lock(sessionMutex);
+            if (current && current->ServerRunning()) listing = current;
+        }
+        return ListOutputPorts(listing.get());
+    }
+
+    std::string SynthesizerMissing() override {
+        return FindSoundFont(soundFontCandidates) ? std::string() : MissingSoundFontText(soundFontCandidates);
+    }
+
+    std::unique_ptr<EnginePart> LoadEngine(MidiResult& code, std::string& error) override {
+        const std::optional<std::filesystem::path> soundFont = FindSoundFont(soundFontCandidates);
+        if (!soundFont) {
+            code = midi_result::BadDeviceId;
+            error = MissingSoundFontText(soundFontCandidates);
+            return nullptr;
+        }
+        std::unique_ptr<SynthEngine> engine = SynthEngine::Create(*soundFont, SynthEngineOptions{}, error);
+        if (!engine) {
+            code = midi_result::Error;
+            return nullptr;
+        }
+        return std::make_unique<SystemEngine>(std::move(engine));
+    }
+
+    std::unique_ptr<OutputPart> OpenAudio(EnginePart& engine, MidiResult& code, std::string& error) override {
+        std::lock_guard jack(jackMutex);
+        auto audio = SynthAudioOutput::Open(static_cast<SystemEngine&>(engine).Engine(), audioDrivers,
+                                            SessionLocked(), error);
+        if (!audio) {
+            code = midi_result::NoDriver;
+            return nullptr;
+        }
+        return std::make_unique<SystemAudio>(std::move(audio));
+    }
+
+    std::unique_ptr<OutputPart> OpenPort(const PortInfo& port, const std::atomic<bool>& abandoned, MidiResult& code,
+                                         std::string& error) override {
+        std::lock_guard jack(jackMutex);
+        auto output = PortOutput::Open(port, SessionLocked(), code, error, &abandoned);
+        if (!output) return nullptr;
+        return std::make_unique<SystemPort>(std::move(output));
+    }
+
+    void Release(OutputParts parts) override {
+        std::lock_guard jack(jackMutex);
+        parts.clear();
+        DropDeadSessionLocked();
+    }
+
+    void SetLostPartCollector(LostPartCollector collector) override {
+        std::lock_guard jack(jackMutex);
+        collectLost = std::move(collector);
+    }
+
+private:
+    // The JACK session, opened again after its server has gone (and every
+    // client of the old server has been closed). Null without a server.
+    const std::shared_ptr<JackSession>& SessionLocked() {
+        DropDeadSessionLocked();
+        if (!session) {
+            std::string ignored;
+            SetSession(JackSession::Open(ignored));
+        }
+        return session;
+    }
+
+    // Closes the session once its server has gone, after the parts that
+    // went with it (see JackSession).
+    void DropDeadSessionLocked() {
+        if (collectLost) collectLost().clear();
+        if (session && !session->ServerRunning()) SetSession(nullptr);
+    }
+
+    void SetSession(std::shared_ptr<JackSession> next) {
+        session = std::move(next);
+        std::lock_guard lock(sessionMutex);
+        current = session;
+    }
+
+    const std::vector<std::filesystem::path> soundFontCandidates;
+    const std::vector<std::string> audioDrivers;
+
+    // Held while JACK clients are created and closed (see JackSession).
+    std::mutex jackMutex;
+    std::shared_ptr<JackSession> session;
+    LostPartCollector collectLost;
+
+    // The session for listing without the JACK lock.
+    std::mutex sessionMutex;
+    std::shared_ptr<JackSession> current;
+};
+
+} // namespace
+
+std::unique_ptr<DevicePartMaker> CreateSystemDeviceParts(std::vector<std::filesystem::path> soundFontCandidates,
+                                                         std::vector<std::string> audioDrivers) {
+    return std::make_unique<SystemDeviceParts>(std::move(soundFontCandidates), std::move(audioDrivers));
+}
