@@ -1,16 +1,16 @@
 // Xruns while the user runs through the instrument list: the built-in
-// synthesizer plays through the JACK server in JACK_DEFAULT_SERVER (bench/
-// run.sh starts one), and this thread, standing in for the window thread,
-// chooses instruments in quick succession. With dynamic sample loading each
-// new instrument reads its samples from the soundfont; the page cache is
-// emptied first, so they come from the disk. Xruns are counted by the
-// server: it reports one whenever a client has not finished a cycle when the
-// next one starts. Prints "name value" lines.
+// synthesizer plays through a JACK server (dummy driver, 48 kHz, period 64,
+// real-time when allowed) that this program starts, and this thread,
+// standing in for the window thread, chooses instruments in quick
+// succession. With dynamic sample loading each new instrument reads its
+// samples from the soundfont; the page cache is emptied first, so they come
+// from the disk. Xruns are the server's own: at the start of each cycle it
+// reports every client that has not finished the last one, by name and
+// state, "Running" (still inside its process call: the render call took
+// longer than a period) or "Triggered" (woken but not yet run: the machine
+// was busy). Prints "name value" lines.
 //
-//   xrun_bench SOUNDFONT [RUNS=5] [CHOICES=20] [INTERVAL_MS=40] [JACKD_OUTPUT]
-//
-// JACKD_OUTPUT, the file the server's stderr goes to, lets it tell the
-// synthesizer's late cycles from the server's own late wake-ups.
+//   xrun_bench SOUNDFONT [RUNS=5] [CHOICES=20] [INTERVAL_MS=40]
 #include "AudioClientName.h"
 #include "JackServer.h"
 #include "SynthAudioOutput.h"
@@ -22,12 +22,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <type_traits>
 #include <unistd.h>
@@ -150,64 +152,105 @@ private:
     std::atomic<std::int64_t> longestGapUs{0};
 };
 
-// Counts the server's reports that a client was not finished in time, from
-// the server's own output (optional: "" counts nothing).
-int NotFinishedReports(const std::string& serverLog, const std::string& clientName) {
-    if (serverLog.empty()) return 0;
-    std::ifstream in(serverLog);
-    const std::string mark = "client = " + clientName + " was not finished";
-    int count = 0;
-    for (std::string line; std::getline(in, line);) count += line.find(mark) != std::string::npos;
-    return count;
-}
+// A dummy JACK server of our own, its output in a file.
+class DummyJackServer {
+public:
+    DummyJackServer() : name("tonwick-xrun-" + std::to_string(getpid())), log(std::string(P_tmpdir) + "/" + name + ".log") {
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        pid = fork();
+        if (pid == 0) {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            // Real-time, as a JACK user runs it (-r before -d would turn it off).
+            execlp("jackd", "jackd", "-n", name.c_str(), "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "64",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && !Running(); ++i) std::this_thread::sleep_for(100ms);
+    }
+    ~DummyJackServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        unlink(log.c_str());
+    }
+    bool Running() const {
+        FILE* answer = popen(("jack_wait -c -s '" + name + "' 2>/dev/null").c_str(), "r");
+        if (!answer) return false;
+        char line[64] = {};
+        const bool running = std::fgets(line, sizeof line, answer) && std::string(line) == "running\n";
+        pclose(answer);
+        return running;
+    }
+    // The server's reports so far that `client` had not finished a cycle,
+    // in `state` ("" for any).
+    int NotFinished(const std::string& client, const std::string& state) const {
+        std::ifstream in(log);
+        const std::string mark = "client = " + client + " was not finished, state = " + state;
+        int count = 0;
+        for (std::string line; std::getline(in, line);) count += line.find(mark) != std::string::npos;
+        return count;
+    }
+
+private:
+    std::string name, log;
+    pid_t pid = -1;
+};
 
 // What one stretch of time gave.
 struct Window {
-    int xruns = 0;        // all the server reported
-    int synthXruns = 0;   // those naming the synthesizer's client (from the server's output)
-    double gapMs = 0;     // the longest time between two cycles of the synthesizer's listener
+    int synthXruns = 0; // the server's reports naming the synthesizer
+    int overran = 0;    // of those, the render call still running
+    int allXruns = 0;   // every report (also the server's own late wake-ups)
+    double gapMs = 0;   // the longest time between two cycles of the listener
 };
 
 struct Figures {
-    std::vector<int> xruns, synthXruns;
+    std::vector<int> synthXruns, overran, allXruns;
     std::vector<double> gapMs;
     void Add(const Window& w) {
-        xruns.push_back(w.xruns);
         synthXruns.push_back(w.synthXruns);
+        overran.push_back(w.overran);
+        allXruns.push_back(w.allXruns);
         gapMs.push_back(w.gapMs);
     }
 };
 
 class Stretch {
 public:
-    Stretch(XrunListener& listener, const std::string& serverLog)
-        : listener(listener), serverLog(serverLog), xruns(listener.Xruns()),
-          synthXruns(NotFinishedReports(serverLog, AudioClientName)) {
+    Stretch(const DummyJackServer& server, XrunListener& listener) : server(server), listener(listener), start(Now()) {
         listener.TakeLongestGapMs();
     }
     Window End() {
-        return {listener.Xruns() - xruns, NotFinishedReports(serverLog, AudioClientName) - synthXruns,
+        Window now = Now();
+        return {now.synthXruns - start.synthXruns, now.overran - start.overran, now.allXruns - start.allXruns,
                 listener.TakeLongestGapMs()};
     }
 
 private:
+    Window Now() {
+        return {server.NotFinished(AudioClientName, ""), server.NotFinished(AudioClientName, "Running"),
+                listener.Xruns(), 0};
+    }
+    const DummyJackServer& server;
     XrunListener& listener;
-    const std::string& serverLog;
-    int xruns, synthXruns;
+    Window start;
 };
 
 struct Setup {
     std::string soundFont;
     int choices = 20;
     std::chrono::milliseconds interval{40};
-    std::string serverLog;
 };
 
 // One pass with a fresh synthesizer: first as long with nothing chosen (the
-// load's own xruns), then `choices` instruments `interval` apart, the soundfont
-// out of the page cache.
-bool Measure(const Setup& setup, bool noteHeld, XrunListener& listener, Window& background, Window& switching,
-             std::vector<double>& changeMs, std::string& eviction) {
+// load's own xruns), then `choices` instruments `interval` apart, the
+// soundfont out of the page cache.
+bool Measure(const Setup& setup, bool noteHeld, const DummyJackServer& server, XrunListener& listener, Window& background,
+             Window& switching, std::vector<double>& changeMs, std::string& eviction) {
     std::string error;
     auto session = JackSession::Open(error);
     auto engine = session ? SynthEngine::Create(setup.soundFont, {}, error) : nullptr;
@@ -224,14 +267,14 @@ bool Measure(const Setup& setup, bool noteHeld, XrunListener& listener, Window& 
 
     const auto length = setup.interval * setup.choices + 300ms;
     std::this_thread::sleep_for(300ms); // connected; a quiet synthesizer has fallen asleep
-    Stretch idle(listener, setup.serverLog);
+    Stretch idle(server, listener);
     std::this_thread::sleep_for(length);
     background = idle.End();
 
     eviction = EvictFromPageCache(setup.soundFont);
     if (ResidentPercent(setup.soundFont) > 1.0) eviction += "(incomplete)";
 
-    Stretch choosing(listener, setup.serverLog);
+    Stretch choosing(server, listener);
     const auto t0 = Clock::now();
     for (int i = 0; i < setup.choices; ++i) {
         std::this_thread::sleep_until(t0 + setup.interval * i);
@@ -263,19 +306,25 @@ template <typename T> std::string Join(const std::vector<T>& values) {
     return text;
 }
 
+template <typename T> std::string Range(const std::vector<T>& values) {
+    if (values.empty()) return "-";
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return Join(std::vector<T>{*low}) + "–" + Join(std::vector<T>{*high});
+}
+
 void Print(const char* name, const Figures& f) {
-    std::printf("xruns_%s %s\nxruns_%s_median %d\nxruns_%s_max %d\n", name, Join(f.xruns).c_str(), name,
-                Median(f.xruns), name, f.xruns.empty() ? 0 : *std::max_element(f.xruns.begin(), f.xruns.end()));
-    std::printf("synth_xruns_%s %s\nsynth_xruns_%s_median %d\n", name, Join(f.synthXruns).c_str(), name,
-                Median(f.synthXruns));
-    std::printf("gap_ms_%s %s\ngap_ms_%s_median %.1f\n", name, Join(f.gapMs).c_str(), name, Median(f.gapMs));
+    std::printf("synth_xruns_%s %s\nsynth_xruns_%s_median %d\nsynth_xruns_%s_range %s\n", name,
+                Join(f.synthXruns).c_str(), name, Median(f.synthXruns), name, Range(f.synthXruns).c_str());
+    std::printf("overran_%s %s\noverran_%s_median %d\n", name, Join(f.overran).c_str(), name, Median(f.overran));
+    std::printf("all_xruns_%s %s\nall_xruns_%s_median %d\n", name, Join(f.allXruns).c_str(), name, Median(f.allXruns));
+    std::printf("gap_ms_%s %s\ngap_ms_%s_range %s\n", name, Join(f.gapMs).c_str(), name, Range(f.gapMs).c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: xrun_bench SOUNDFONT [RUNS=5] [CHOICES=20] [INTERVAL_MS=40] [JACKD_OUTPUT]\n");
+        std::fprintf(stderr, "usage: xrun_bench SOUNDFONT [RUNS=5] [CHOICES=20] [INTERVAL_MS=40]\n");
         return 2;
     }
     Setup setup;
@@ -283,8 +332,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     if (argc > 3) setup.choices = std::atoi(argv[3]);
     if (argc > 4) setup.interval = std::chrono::milliseconds(std::atoi(argv[4]));
-    if (argc > 5) setup.serverLog = argv[5];
 
+    DummyJackServer server;
     XrunListener listener;
     if (!listener.Ok()) {
         std::printf("xrun_error no_jack_server\n");
@@ -297,14 +346,15 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
         for (bool noteHeld : {true, false}) {
             Window idle, switching;
-            if (!Measure(setup, noteHeld, listener, idle, switching, changeMs, eviction)) return 1;
+            if (!Measure(setup, noteHeld, server, listener, idle, switching, changeMs, eviction)) return 1;
             background.Add(idle);
             (noteHeld ? held : quiet).Add(switching);
         }
     }
     std::printf("xrun_load_after %s\n", LoadAverage().c_str());
-    std::printf("xrun_period %u\nxrun_realtime %d\nxrun_runs %d\nxrun_choices %d\nxrun_choice_interval_ms %lld\n", listener.Period(),
-                listener.RealTime() ? 1 : 0, runs, setup.choices, static_cast<long long>(setup.interval.count()));
+    std::printf("xrun_period %u\nxrun_realtime %d\nxrun_runs %d\nxrun_choices %d\nxrun_choice_interval_ms %lld\n",
+                listener.Period(), listener.RealTime() ? 1 : 0, runs, setup.choices,
+                static_cast<long long>(setup.interval.count()));
     std::printf("xrun_eviction %s\n", eviction.c_str());
     Print("held", held);
     Print("quiet", quiet);
