@@ -116,7 +116,8 @@ public:
 
     // Connects the outputs of the client named `source` to the inputs.
     bool ListenTo(const std::string& source) {
-        const char** ports = jack_get_ports(client, ("^" + source + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        const char** ports =
+            jack_get_ports(client, ("^" + source + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
         bool connected = ports != nullptr;
         for (std::size_t i = 0; ports && ports[i] && i < inputs.size(); ++i) {
             connected = jack_connect(client, ports[i], jack_port_name(inputs[i])) == 0 && connected;
@@ -155,7 +156,8 @@ private:
 // A dummy JACK server of our own, its output in a file.
 class DummyJackServer {
 public:
-    DummyJackServer() : name("tonwick-xrun-" + std::to_string(getpid())), log(std::string(P_tmpdir) + "/" + name + ".log") {
+    DummyJackServer()
+        : name("tonwick-xrun-" + std::to_string(getpid())), log(std::string(P_tmpdir) + "/" + name + ".log") {
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
         pid = fork();
@@ -249,8 +251,8 @@ struct Setup {
 // One pass with a fresh synthesizer: first as long with nothing chosen (the
 // load's own xruns), then `choices` instruments `interval` apart, the
 // soundfont out of the page cache.
-bool Measure(const Setup& setup, bool noteHeld, const DummyJackServer& server, XrunListener& listener, Window& background,
-             Window& switching, std::vector<double>& changeMs, std::string& eviction) {
+bool Measure(const Setup& setup, bool noteHeld, const DummyJackServer& server, XrunListener& listener,
+             Window& background, Window& switching, std::vector<double>& changeMs, std::string& eviction) {
     std::string error;
     auto session = JackSession::Open(error);
     auto engine = session ? SynthEngine::Create(setup.soundFont, {}, error) : nullptr;
@@ -312,12 +314,18 @@ template <typename T> std::string Range(const std::vector<T>& values) {
     return Join(std::vector<T>{*low}) + "–" + Join(std::vector<T>{*high});
 }
 
-void Print(const char* name, const Figures& f) {
-    std::printf("synth_xruns_%s %s\nsynth_xruns_%s_median %d\nsynth_xruns_%s_range %s\n", name,
-                Join(f.synthXruns).c_str(), name, Median(f.synthXruns), name, Range(f.synthXruns).c_str());
-    std::printf("overran_%s %s\noverran_%s_median %d\n", name, Join(f.overran).c_str(), name, Median(f.overran));
-    std::printf("all_xruns_%s %s\nall_xruns_%s_median %d\n", name, Join(f.allXruns).c_str(), name, Median(f.allXruns));
-    std::printf("gap_ms_%s %s\ngap_ms_%s_range %s\n", name, Join(f.gapMs).c_str(), name, Range(f.gapMs).c_str());
+// "name_scenario" with each run's figure, then its median and range.
+template <typename T> void Print(const std::string& name, const char* scenario, const std::vector<T>& values) {
+    const std::string key = name + "_" + scenario;
+    std::printf("%s %s\n%s_median %s\n%s_range %s\n", key.c_str(), Join(values).c_str(), key.c_str(),
+                Join(std::vector<T>{Median(values)}).c_str(), key.c_str(), Range(values).c_str());
+}
+
+void Print(const char* scenario, const Figures& f) {
+    Print("synth_xruns", scenario, f.synthXruns);
+    Print("overran", scenario, f.overran);
+    Print("all_xruns", scenario, f.allXruns);
+    Print("gap_ms", scenario, f.gapMs);
 }
 
 } // namespace
@@ -352,14 +360,15 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("xrun_load_after %s\n", LoadAverage().c_str());
-    std::printf("xrun_period %u\nxrun_realtime %d\nxrun_runs %d\nxrun_choices %d\nxrun_choice_interval_ms %lld\n",
-                listener.Period(), listener.RealTime() ? 1 : 0, runs, setup.choices,
+    std::printf("xrun_period %u\nxrun_scheduling %s\nxrun_runs %d\nxrun_choices %d\nxrun_choice_interval_ms %lld\n",
+                listener.Period(), listener.RealTime() ? "real-time" : "not-real-time", runs, setup.choices,
                 static_cast<long long>(setup.interval.count()));
     std::printf("xrun_eviction %s\n", eviction.c_str());
     Print("held", held);
     Print("quiet", quiet);
     Print("background", background);
     std::sort(changeMs.begin(), changeMs.end());
-    std::printf("change_ms_median %.1f\nchange_ms_max %.1f\n", Median(changeMs), changeMs.empty() ? 0 : changeMs.back());
+    std::printf("change_ms_median %.1f\nchange_ms_max %.1f\n", Median(changeMs),
+                changeMs.empty() ? 0 : changeMs.back());
     return 0;
 }
