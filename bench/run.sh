@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-bench}"
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONWICK_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench >/dev/null
 bin="$build/bin"
 work="$(mktemp -d)"
 pids=()
@@ -66,6 +66,28 @@ start_jack 64
 "$bin/program_bench" idle "$bin/tonwick" 10 >"$work/idle64"
 stop_jack
 
+# Instrument switching against FluidR3_GM (142 MB, samples loaded as chosen).
+# Not in scripts/setup.sh: the package makes itself the system's default GM
+# soundfont, so the default is set back to what it was. xrun_bench runs a
+# real-time JACK server of its own.
+fluid_r3=/usr/share/sounds/sf2/FluidR3_GM.sf2
+if [[ ! -f $fluid_r3 ]]; then
+  default_gm="$(readlink -f /usr/share/sounds/sf2/default-GM.sf2 || true)"
+  apt-get install -y -qq fluid-soundfont-gm >/dev/null 2>&1 || true
+  if [[ -f $default_gm ]]; then update-alternatives --quiet --set default-GM.sf2 "$default_gm" || true; fi
+fi
+touch "$work/xrun"
+if [[ -f $fluid_r3 ]]; then
+  "$bin/xrun_bench" "$fluid_r3" 5 >"$work/xrun" 2>/dev/null || true
+fi
+xruns() { # figure: no note / note held / nothing chosen, median (range)
+  if [[ ! -f $fluid_r3 ]]; then echo "skipped: fluid-soundfont-gm is not installed"; return; fi
+  if [[ -z "$(value xrun "$1_quiet_median")" ]]; then echo "not measured: $(value xrun xrun_error)"; return; fi
+  local cells=()
+  for s in quiet held background; do cells+=("$(value xrun "$1_${s}_median") ($(value xrun "$1_${s}_range"))"); done
+  echo "${cells[0]} / ${cells[1]} / ${cells[2]}"
+}
+
 fmt() { awk -v v="$1" -v s="$2" 'BEGIN { printf "%.*f", (v == "" ? 0 : '"${3:-1}"'), v / s }'; }
 period_ms() { awk -v f="$1" 'BEGIN { printf "%.2f", f / 48 }'; }
 cat <<TABLE
@@ -93,4 +115,6 @@ cat <<TABLE
 | Song clock drift, the last ten onsets against the first ten | $(value play song_drift_ms) ms | — |
 | The song's first step against its 150 ms grid, Play with the synthesizer already chosen (first onset $(value play first_step_chosen_after_click_ms) ms after the click) | $(value play first_step_chosen_error_ms) ms | within one period + 1 ms ($(period_ms "$(value play jack_period)") + 1 ms) |
 | The song's first step against its grid, Play after playing on a port (first onset $(value play first_step_after_port_after_click_ms) ms after the click) | $(value play first_step_after_port_error_ms) ms | within one period + 1 ms |
+| xruns while switching instruments: the synthesizer's cycles the JACK server reported unfinished while $(value xrun xrun_choices) FluidR3_GM instruments are chosen $(value xrun xrun_choice_interval_ms) ms apart (page cache emptied: $(value xrun xrun_eviction); period 64, $(value xrun xrun_scheduling); load average $(value xrun xrun_load_before)), median (range) of $(value xrun xrun_runs) runs: no note / note held / as long with nothing chosen | $(xruns synth_xruns) | 0 |
+| Of those, cycles whose render call itself overran (the server's state "Running") | $(xruns overran) | 0 |
 TABLE

@@ -142,15 +142,31 @@ bool SynthEngine::RenderPeriod(int frames, float* left, float* right) {
     if (asleep && seen == asleepAt) return false;
     asleep = false;
 
-    // Reverb and chorus (the two effect pairs) are mixed into the same two
-    // buffers as the dry sound.
-    float* out[2] = {left, right};
-    float* effects[4] = {left, right, left, right};
-    if (fluid_synth_process(synth, frames, 4, effects, 2, out) != FLUID_OK) return true;
-
+    // Whether a voice sounds is read from the voices' own (dry) sound, which
+    // is exactly zero once none plays: asking FluidSynth for its voice count
+    // takes its lock, which a program change holds while it reads samples
+    // from disk, and the audio thread would wait for it. Reverb and chorus
+    // render beside the dry sound and are mixed in after.
+    bool voiceSounds = false;
     float peak = 0.0f;
-    for (int i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
-    if (peak >= QuietLevel || fluid_synth_get_active_voice_count(synth) > 0) {
+    for (int done = 0; done < frames;) {
+        const int chunk = std::min(frames - done, static_cast<int>(effectLeft.size()));
+        std::fill_n(effectLeft.begin(), chunk, 0.0f);
+        std::fill_n(effectRight.begin(), chunk, 0.0f);
+        float* dry[2] = {left + done, right + done};
+        float* effects[4] = {effectLeft.data(), effectRight.data(), effectLeft.data(), effectRight.data()};
+        if (fluid_synth_process(synth, chunk, 4, effects, 2, dry) != FLUID_OK) return true;
+        for (int i = 0; i < chunk; ++i) {
+            float& l = left[done + i];
+            float& r = right[done + i];
+            voiceSounds = voiceSounds || l != 0.0f || r != 0.0f;
+            l += effectLeft[i];
+            r += effectRight[i];
+            peak = std::max({peak, std::fabs(l), std::fabs(r)});
+        }
+        done += chunk;
+    }
+    if (peak >= QuietLevel || voiceSounds) {
         quietFrames = 0;
     } else if ((quietFrames += frames) >= QuietFrames) {
         asleep = true;

@@ -4,6 +4,7 @@
 
 #include <fluidsynth.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -46,7 +47,8 @@ public:
     // buffers, reverb and chorus mixed in. Once no voice has sounded and the
     // output has stayed below hearing for QuietFrames, it only clears the
     // buffers, until the next message arrives. True when it rendered.
-    // Called from one audio thread at a time; Play may run meanwhile.
+    // Called from one audio thread at a time; Play may run meanwhile, and
+    // this never waits for it.
     bool RenderPeriod(int frames, float* left, float* right);
 
     // How long the output must stay quiet before rendering stops: longer
@@ -74,4 +76,6 @@ private:
     bool asleep = false;
     std::uint64_t asleepAt = 0;
     int quietFrames = 0;
+    // Reverb and chorus, kept apart from the dry sound until it is checked.
+    std::array<float, 1024> effectLeft{}, effectRight{};
 };

@@ -163,8 +163,23 @@ TEST_P(SynthWake, FirstNoteAfterSilenceSoundsAsIfTheSynthesizerHadNeverStopped) 
     EXPECT_LT(LargestDifference(woken.left, reference), 0.02f * Peak(reference));
 }
 
-INSTANTIATE_TEST_SUITE_P(Periods, SynthWake, testing::Values(WakeCase{"Period64", 64}, WakeCase{"Period256", 256}),
+// 4096: longer than the renderer's own effect buffers, so rendered in parts.
+INSTANTIATE_TEST_SUITE_P(Periods, SynthWake,
+                         testing::Values(WakeCase{"Period64", 64}, WakeCase{"Period256", 256},
+                                         WakeCase{"Period4096", 4096}),
                          [](const testing::TestParamInfo<WakeCase>& info) { return std::string(info.param.name); });
+
+TEST(SynthSilence, AVoiceFarBelowHearingKeepsItRenderingUntilTheVoiceEnds) {
+    auto engine = MakeEngine();
+    ASSERT_TRUE(engine);
+    Play(*engine, 0xB0, 7, 0); // channel volume 0 and the least velocity
+    Play(*engine, 0x90, 60, 1);
+    const Output held = RenderPeriods(*engine, 2 * SynthEngine::QuietFrames / Period);
+    ASSERT_LT(Peak(held.left), SynthEngine::QuietLevel) << "not below the quiet level: the case is not tested";
+    EXPECT_EQ(held.skippedPeriods, 0);
+    Play(*engine, 0x80, 60, 0);
+    EXPECT_GT(RenderUntilAsleep(*engine, 20.0), 0) << "still rendering 20 s after the quiet note ended";
+}
 
 TEST(SynthSilence, AnyMessageWakesTheRendererForAWhile) {
     auto engine = MakeEngine();
