@@ -47,14 +47,20 @@ echo "desktop-file-validate: clean"
 # A clean system: Debian 12 from the archive this machine uses.
 [[ "$(id -u)" == 0 ]] || skip "it needs root (mmdebstrap --mode=root, chroot, purge)"
 command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed (bash scripts/setup.sh)"
-sources="$out/debian.sources"
-# This machine's Debian 12 entries (deb822 .sources files), others left out.
+# This machine's Debian 12 entries, deb822 and one-line, others left out.
+sources="$out/debian.sources" list="$out/debian.list"
 awk 'BEGIN { RS = ""; ORS = "\n\n" }
      /(^|\n)Types:([^\n]*[ \t])?deb([ \t\n]|$)/ && /(^|\n)Suites:[ \t]*bookworm([- \t\n]|$)/' \
   /etc/apt/sources.list.d/*.sources 2>/dev/null >"$sources" || true
-[[ -s "$sources" ]] || skip "no Debian 12 (bookworm) archive in /etc/apt/sources.list.d/*.sources"
-archive="$(sed -n 's/^URIs:[ \t]*\([^ \t]*\).*/\1/p' "$sources" | head -n 1)"
-/usr/lib/apt/apt-helper download-file "$archive/dists/bookworm/InRelease" "$out/InRelease" >/dev/null 2>&1 ||
+grep -hE '^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?[^[:space:]]+[[:space:]]+bookworm(-updates|-security)?[[:space:]]' \
+  /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null >"$list" || true
+mirrors=()
+[[ -s "$sources" ]] && mirrors+=("$sources")
+[[ -s "$list" ]] && mirrors+=("$list")
+((${#mirrors[@]} > 0)) || skip "no Debian 12 (bookworm) archive in /etc/apt/sources.list or /etc/apt/sources.list.d"
+archive="$( (sed -n 's/^URIs:[ \t]*\([^ \t]*\).*/\1/p' "$sources"
+             sed -E 's/^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+).*/\2/' "$list") | sed -n 1p)"
+/usr/lib/apt/apt-helper download-file "${archive%/}/dists/bookworm/InRelease" "$out/InRelease" >/dev/null 2>&1 ||
   skip "the Debian archive $archive cannot be reached"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 
@@ -79,7 +85,7 @@ mmdebstrap --mode=root --variant=apt --format=null --skip=essential/unlink \
   --customize-hook="$(in_chroot bash $check/check-installed-package.sh window)" \
   --customize-hook="$(in_chroot apt-get purge -y tonwick)" \
   --customize-hook="$(in_chroot bash $check/check-installed-package.sh purged $check/files)" \
-  bookworm /dev/null "$sources"
+  bookworm /dev/null "${mirrors[@]}"
 rm -rf "$cache" && mv "$cache.new" "$cache"
 
 step "Package pass done"
