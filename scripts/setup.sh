@@ -14,7 +14,7 @@ packages=(
   g++-mingw-w64-x86-64-posix googletest wine wine64
   libxcb1-dev libxcb-xtest0-dev
   nsis zstd
-  debhelper dpkg-dev lintian mmdebstrap appstream desktop-file-utils man-db
+  build-essential debhelper dpkg-dev lintian mmdebstrap appstream desktop-file-utils man-db
 )
 
 missing=()

@@ -18,3 +18,5 @@ bash "$root/scripts/build.sh" "$root/build-sanitize" -DTONWICK_SANITIZE=ON -DTON
 ctest --test-dir "$root/build-sanitize" --output-on-failure --timeout 600
 bash "$root/scripts/fuzz.sh" 60
 bash "$root/scripts/test-windows.sh"
+# The Debian package: lint, metadata, and a clean Debian 12 install (root).
+bash "$root/scripts/test-package.sh"

@@ -1,12 +1,15 @@
 #include "Form1.h"
 #include "MidiPlatformFactory.h"
+#include "VersionAndHelp.h"
 
 #include <QApplication>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> exitCode = AnswerVersionOrHelp(argc, argv)) return *exitCode;
     // Before any other thread exists (see PrepareMidiPlatform).
     PrepareMidiPlatform();
     QApplication app(argc, argv);

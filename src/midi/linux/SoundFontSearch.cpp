@@ -5,12 +5,14 @@
 #include <system_error>
 
 std::vector<std::filesystem::path> SoundFontCandidates(const std::filesystem::path& applicationDirectory) {
-    const std::filesystem::path system = "/usr/share/sounds/sf2";
+    const std::filesystem::path sf2 = "/usr/share/sounds/sf2";
     return {
         applicationDirectory / "default.sf2",
-        system / "default-GM.sf2",
-        system / "FluidR3_GM.sf2",
-        system / "TimGM6mb.sf2",
+        sf2 / "default-GM.sf2",
+        // FluidSynth's package is satisfied by an sf3 GM soundfont alone.
+        "/usr/share/sounds/sf3/default-GM.sf3",
+        sf2 / "FluidR3_GM.sf2",
+        sf2 / "TimGM6mb.sf2",
     };
 }
 

@@ -7,7 +7,7 @@
 
 // Where the built-in synthesizer looks for its General MIDI soundfont, in
 // order: "default.sf2" beside the program, then Debian's chosen GM soundfont
-// and the two GM soundfonts Debian ships.
+// (sf2, then sf3) and the two sf2 GM soundfonts Debian ships.
 std::vector<std::filesystem::path> SoundFontCandidates(const std::filesystem::path& applicationDirectory);
 
 // The first candidate that is a readable regular file (symbolic links followed).
@@ -17,7 +17,8 @@ std::optional<std::filesystem::path> FindSoundFont(const std::vector<std::filesy
 // soundfont was found, where the program looked, and how to get one.
 std::string MissingSoundFontText(const std::vector<std::filesystem::path>& candidates);
 
-// Whether `path` starts like a SoundFont 2 file (a RIFF form of type sfbk).
+// Whether `path` starts like a SoundFont 2 file (a RIFF form of type sfbk;
+// sf3 files, whose samples are compressed, have the same form).
 // FluidSynth hands anything else to further loaders that complain on the
 // console, so files are checked before they are given to it.
 bool IsSoundFont2File(const std::filesystem::path& path);

@@ -40,6 +40,7 @@ TEST_F(SoundFontSearchTest, SystemSoundFontsFollowInDebianOrder) {
     const std::vector<fs::path> candidates = SoundFontCandidates(dir);
     const std::vector<fs::path> system(candidates.begin() + 1, candidates.end());
     EXPECT_EQ(system, (std::vector<fs::path>{"/usr/share/sounds/sf2/default-GM.sf2",
+                                             "/usr/share/sounds/sf3/default-GM.sf3",
                                              "/usr/share/sounds/sf2/FluidR3_GM.sf2",
                                              "/usr/share/sounds/sf2/TimGM6mb.sf2"}));
 }
