@@ -9,13 +9,15 @@ set(CPACK_PACKAGE_FILE_NAME Tonwick-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tonwick)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tonwick)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
 # The zip unpacks into one folder named like the package.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/WindowsPackageGenerator.cmake)
 
-# A 64-bit program: into "Program Files", not "Program Files (x86)". The
-# script is UTF-8, and a Unicode installer takes any folder name.
+# A 64-bit installer for a 64-bit program: into "Program Files", its
+# Add/Remove entry in the system's own registry view. It is Unicode, so any
+# folder name works (the script is UTF-8).
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_DEFINES "Unicode true")
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_PACKAGE_NAME Tonwick)
 set(CPACK_NSIS_DISPLAY_NAME "Tonwick ${PROJECT_VERSION}")
 # The Start-menu shortcut, to tonwick.exe in the folder itself.

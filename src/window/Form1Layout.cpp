@@ -42,10 +42,15 @@ QFont HeiTi(int pointSize, bool bold = false) {
 }
 
 // The stand-in face may run wider than the one the title was laid out for:
-// narrow it just enough that the whole title shows.
+// narrow it just enough that the whole title shows. Glyph advances are
+// rounded per glyph, so the proportional first guess may still be too wide
+// (Windows' font engines): narrow on until it fits.
 QFont FittedFont(QFont font, const QString& text, int width) {
     const int needed = QFontMetrics(font).horizontalAdvance(text);
-    if (needed > width) font.setStretch(std::max(50, 100 * width / needed));
+    if (needed <= width) return font;
+    int stretch = std::max(50, 100 * width / needed);
+    font.setStretch(stretch);
+    while (stretch > 50 && QFontMetrics(font).horizontalAdvance(text) > width) font.setStretch(--stretch);
     return font;
 }
 
