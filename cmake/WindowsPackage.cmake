@@ -13,11 +13,20 @@ set(CPACK_STRIP_FILES ON)
 # The zip unpacks into one folder named like the package.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/WindowsPackageGenerator.cmake)
 
-# A 64-bit installer for a 64-bit program: into "Program Files", its
-# Add/Remove entry in the system's own registry view. It is Unicode, so any
-# folder name works (the script is UTF-8).
+# A 64-bit program: into "Program Files", not "Program Files (x86)". The
+# installer is Unicode, so any folder name works (the script is UTF-8); it is
+# a 64-bit program too where NSIS has 64-bit stubs (Debian's has; a 64-bit
+# Wine runs no other), else a 32-bit one, whose Add/Remove entry then lies in
+# the 32-bit registry view.
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(program_files_x86 "ProgramFiles(x86)")
+find_file(TONWICK_NSIS_AMD64_STUB lzma-amd64-unicode
+          PATHS /usr/share/nsis/Stubs "$ENV{${program_files_x86}}/NSIS/Stubs" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(TONWICK_NSIS_AMD64_STUB)
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+else()
+  set(CPACK_NSIS_DEFINES "Unicode true")
+endif()
 set(CPACK_NSIS_PACKAGE_NAME Tonwick)
 set(CPACK_NSIS_DISPLAY_NAME "Tonwick ${PROJECT_VERSION}")
 # The Start-menu shortcut, to tonwick.exe in the folder itself.

@@ -10,8 +10,10 @@ readonly ShippedFiles=(tonwick.exe tdhao.txt genmidi.txt haap.txt Qt6Core.dll Qt
 # check_installer <installer.exe>
 check_installer() {
   local installer="$1"
-  local target='C:\Program Files\电子琴'
-  local folder="$WINEPREFIX/drive_c/Program Files/电子琴"
+  # NSIS takes /D= unquoted only, and Wine quotes an argument with a blank:
+  # a folder name without one.
+  local target='C:\电子琴\Tonwick'
+  local folder="$WINEPREFIX/drive_c/电子琴/Tonwick"
   local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tonwick"
   local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tonwick'
 
@@ -25,9 +27,14 @@ check_installer() {
   echo "  ok: the program, its data files and DLLs are installed"
   [[ -f "$menu/Tonwick.lnk" ]] || { fail "no Start-menu shortcut at ${menu#"$WINEPREFIX/"}/Tonwick.lnk"; return 1; }
   echo "  ok: Start-menu shortcut"
-  local entry
-  entry="$(wine reg query "$key" /v DisplayIcon 2>/dev/null | tr -d '\r')" || true
-  [[ "$entry" == *'电子琴\tonwick.exe'* ]] || { fail "no Add/Remove entry with the program's icon: $entry"; return 1; }
+  # Exported, as the console would show the Chinese name as question marks.
+  local entry="$wine_root/uninstall-entry.reg"
+  rm -f "$entry"
+  wine reg export "$key" "$(winepath -w "$entry" 2>/dev/null)" >/dev/null 2>&1 || true
+  local icon
+  icon="$(iconv -f UTF-16 -t UTF-8 "$entry" 2>/dev/null | tr -d '\r' | grep '^"DisplayIcon"=')" || true
+  [[ "$icon" == '"DisplayIcon"="C:\\电子琴\\Tonwick\\tonwick.exe"' ]] ||
+    { fail "no Add/Remove entry with the program's icon: ${icon:-none}"; return 1; }
   echo "  ok: Add/Remove entry with the program's icon"
 
   play_program "$folder" || return 1
@@ -40,6 +47,7 @@ check_installer() {
     sleep 0.1
   done
   [[ ! -e "$folder" ]] || { fail "left after uninstalling: $(cd "$folder" && find . | head -n 5 | paste -sd ' ')"; return 1; }
+  [[ -z "$(ls -A "$(dirname "$folder")")" ]] || { fail "left beside the install folder: $(ls -A "$(dirname "$folder")")"; return 1; }
   [[ ! -e "$menu" ]] || { fail "the Start-menu folder is left after uninstalling"; return 1; }
   if wine reg query "$key" >/dev/null 2>&1; then fail "the Add/Remove entry is left after uninstalling"; return 1; fi
   echo "  ok: uninstalled, nothing left"

@@ -2,10 +2,6 @@
 // mapper is there with a name, and a failure code has the system's text.
 #include "WinmmMidiPlatform.h"
 
-#include <windows.h>
-
-#include <mmsystem.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,12 +11,12 @@ namespace {
 TEST(SystemWinmm, TheMapperHasANameAndAnErrorCodeHasTheSystemsText) {
     WinmmMidiPlatform platform;
     std::string name;
-    ASSERT_EQ(platform.DeviceName(MidiMapperId, name), MMSYSERR_NOERROR);
+    ASSERT_EQ(platform.DeviceName(MidiMapperId, name), midi_result::NoError);
     EXPECT_FALSE(name.empty());
 
-    const std::string text = platform.ErrorText(MMSYSERR_INVALHANDLE);
+    const std::string text = platform.ErrorText(midi_result::InvalidHandle);
     EXPECT_FALSE(text.empty());
-    EXPECT_NE(text, WinmmMidiPlatform::FallbackErrorText(MMSYSERR_INVALHANDLE)) << "winmm's own text, not ours";
+    EXPECT_NE(text, WinmmMidiPlatform::FallbackErrorText(midi_result::InvalidHandle)) << "winmm's own text, not ours";
 }
 
 } // namespace
