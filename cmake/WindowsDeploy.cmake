@@ -48,7 +48,12 @@ if(CMAKE_CROSSCOMPILING)
 else()
   # A native build runs windeployqt through Qt's deploy script (the folder
   # layout comes from CMAKE_INSTALL_BINDIR, which is the prefix itself here).
-  qt_generate_deploy_app_script(TARGET tonwick OUTPUT_SCRIPT tonwick_deploy NO_TRANSLATIONS NO_COMPILER_RUNTIME)
+  # (Qt 6.4's form has no options; 6.5 renamed the output argument.)
+  if(Qt6_VERSION VERSION_GREATER_EQUAL 6.5)
+    qt_generate_deploy_app_script(TARGET tonwick OUTPUT_SCRIPT tonwick_deploy NO_TRANSLATIONS NO_COMPILER_RUNTIME)
+  else()
+    qt_generate_deploy_app_script(TARGET tonwick FILENAME_VARIABLE tonwick_deploy)
+  endif()
   install(SCRIPT ${tonwick_deploy})
   # The Visual C++ runtime DLLs, from the compiler's redistributable folder.
   set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)

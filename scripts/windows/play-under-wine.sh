@@ -52,7 +52,8 @@ play_program() {
   local exe
   exe="$(winepath -w "$folder/tonwick.exe" 2>/dev/null)"
   echo "Starting $exe under Wine"
-  TONWICK_TEST_DRIVER_LOG="$(winepath -w "$driver_log" 2>/dev/null)" wine "$exe" >/dev/null 2>&1 &
+  # On the real Windows platform, whatever the tests' environment says.
+  env -u QT_QPA_PLATFORM TONWICK_TEST_DRIVER_LOG="$(winepath -w "$driver_log" 2>/dev/null)" wine "$exe" >/dev/null 2>&1 &
   local program=$!
 
   local window
@@ -102,7 +103,7 @@ take_screenshot() {
   driver_log="$wine_root/driver.log"
   matched=0
   : >"$driver_log"
-  TONWICK_TEST_DRIVER_LOG="$(winepath -w "$driver_log" 2>/dev/null)" \
+  env -u QT_QPA_PLATFORM TONWICK_TEST_DRIVER_LOG="$(winepath -w "$driver_log" 2>/dev/null)" \
     wine "$(winepath -w "$folder/tonwick.exe" 2>/dev/null)" -platform windows:fontengine=freetype >/dev/null 2>&1 &
   local program=$!
   local window
