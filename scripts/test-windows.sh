@@ -33,11 +33,11 @@ else
   echo "/work/shared/toolchains/build-qt-mingw.sh builds one): building MidiOut, the logic and the winmm platform only."
 fi
 
-# With and without Qt the link differs (shared or static runtime), which a
-# configured tree keeps: a switch starts the configuration afresh.
+# With and without Qt the link differs (shared or static runtime) and so do
+# the programs' neighbours: a switch starts the tree afresh (the unpacked Qt stays).
 mode="qt=${qt_prefix}"
 if [[ -f "$build/CMakeCache.txt" && "$(cat "$build/configured-for" 2>/dev/null)" != "$mode" ]]; then
-  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+  find "$build" -mindepth 1 -maxdepth 1 ! -name qt -exec rm -rf {} +
 fi
 if [[ -n "$qt_prefix" ]]; then
   qt_options=(-DTONWICK_MINGW_QT_PREFIX="$qt_prefix" -DTONWICK_WINDOW=ON
