@@ -22,6 +22,8 @@ start_wine_prefix() {
 }
 
 stop_wine_prefix() {
+  # Only a prefix of our own: never the user's.
+  [[ -n "${wine_root:-}" ]] || return 0
   exec 3>&- || true
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
