@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix googletest wine wine64
   libxcb1-dev libxcb-xtest0-dev
-  nsis zstd
+  nsis zstd imagemagick xdotool unzip
   build-essential debhelper dpkg-dev lintian mmdebstrap appstream desktop-file-utils man-db
 )
 

@@ -1,42 +1,98 @@
 #!/usr/bin/env bash
-# The Windows pass: cross-builds MidiOut, the performance logic, the winmm
-# platform and their tests with MinGW-w64, then runs the tests under Wine in a
-# throw-away prefix. Wine's own output stays out of the test log.
+# The Windows pass. Cross-builds with MinGW-w64 and runs under Wine in a
+# throw-away prefix: with a Qt for MinGW-w64 (../shared/toolchains/, or
+# TONWICK_MINGW_QT naming its archive or its prefix) the whole program:
+# tonwick.exe laid out as it ships in build-windows/Tonwick, the tests
+# (window tests included), the program played under Xvfb, a screenshot
+# (build-windows/screenshot-windows.png, the one docs/ shows), and the zip
+# and the installer, which is installed, played and uninstalled. Without one: MidiOut, the performance
+# logic, the winmm platform and their tests. Wine's own output stays out of
+# the log.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-windows"
+layout="$build/Tonwick"
+qt_source="${TONWICK_MINGW_QT:-$root/../shared/toolchains/qt6.4.2-mingw-x86_64.tar.zst}"
 
+# The Qt prefix: given as such, or unpacked (once per archive) into the build tree.
+qt_prefix=""
+if [[ -f "$qt_source/lib/cmake/Qt6/Qt6Config.cmake" ]]; then
+  qt_prefix="$(cd "$qt_source" && pwd)"
+elif [[ -f "$qt_source" ]]; then
+  qt_prefix="$build/qt/prefix"
+  stamp="$(stat -c '%n %s %Y' "$qt_source")"
+  if [[ "$(cat "$build/qt/unpacked-from" 2>/dev/null)" != "$stamp" ]]; then
+    echo "Unpacking $qt_source"
+    rm -rf "$build/qt"
+    mkdir -p "$build/qt"
+    zstd -dc "$qt_source" | tar -x -C "$build/qt"
+    echo "$stamp" >"$build/qt/unpacked-from"
+  fi
+else
+  echo "No Qt for MinGW-w64 at $qt_source (set TONWICK_MINGW_QT to its archive or prefix;"
+  echo "/work/shared/toolchains/build-qt-mingw.sh builds one): building MidiOut, the logic and the winmm platform only."
+fi
+
+# With and without Qt the link differs (shared or static runtime) and so do
+# the programs' neighbours: a switch starts the tree afresh (the unpacked Qt stays).
+mode="qt=${qt_prefix}"
+if [[ -f "$build/CMakeCache.txt" && "$(cat "$build/configured-for" 2>/dev/null)" != "$mode" ]]; then
+  find "$build" -mindepth 1 -maxdepth 1 ! -name qt -exec rm -rf {} +
+fi
+if [[ -n "$qt_prefix" ]]; then
+  qt_options=(-DTONWICK_MINGW_QT_PREFIX="$qt_prefix" -DTONWICK_WINDOW=ON
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+else
+  qt_options=(-DTONWICK_MINGW_QT_PREFIX= -DTONWICK_WINDOW=OFF)
+fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "${qt_options[@]}"
+echo "$mode" >"$build/configured-for"
 cmake --build "$build" --parallel "$(nproc)"
 
+source "$root/scripts/windows/wine-prefix.sh"
+source "$root/scripts/windows/play-under-wine.sh"
+source "$root/scripts/windows/install-under-wine.sh"
+
+# Wine reads the programs' command lines and file names as UTF-8.
+export LC_ALL=C.UTF-8
 prefix_root="$(mktemp -d)"
-export WINEPREFIX="$prefix_root/wine"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-stop_wine() {
-  exec 3>&- || true
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w >/dev/null 2>&1 || true
+xvfb=""
+finish() {
+  stop_wine_prefix
+  if [[ -n "$xvfb" ]]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$prefix_root"
 }
-trap stop_wine EXIT
+trap finish EXIT
 
-echo "Creating a Wine prefix in $WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-# One persistent server for the whole pass, started before anything else, and
-# one program run before ctest: without them each test waits for the server to
-# shut down, or ctest waits on pipes that Wine's services inherited.
-wineserver -p >/dev/null 2>&1
-wineboot --init >/dev/null 2>&1
-# No sound device here: an empty driver list keeps Wine's ALSA driver quiet.
-wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d "" /f >/dev/null 2>&1
-wine cmd /c exit >/dev/null 2>&1
-# Wine stops its services (and COM's with them) once no program runs, and
-# starting them again costs each test seconds: one idle program waits on a
-# pipe until the pass ends.
-mkfifo "$prefix_root/idle"
-wine cmd /c pause <"$prefix_root/idle" >/dev/null 2>&1 &
-exec 3>"$prefix_root/idle"
+if [[ -n "$qt_prefix" ]]; then
+  # The window needs a display; Wine's desktop is made with the prefix, so
+  # the display comes first.
+  exec 4>"$prefix_root/display"
+  Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [[ -s "$prefix_root/display" ]] && break; sleep 0.1; done
+  exec 4>&-
+  export DISPLAY=":$(cat "$prefix_root/display")"
+fi
+echo "Creating a Wine prefix in $prefix_root/wine"
+start_wine_prefix "$prefix_root"
 
 ctest --test-dir "$build" --output-on-failure --timeout 120
+[[ -n "$qt_prefix" ]] || exit 0
+
+echo "Laying out the program in $layout"
+rm -rf "$layout"
+cmake --install "$build" --prefix "$layout" --strip >/dev/null
+
+install_chinese_fonts
+install_test_midi_driver "$build/bin/winetestmidi.drv"
+play_program "$layout"
+take_screenshot "$layout" "$build/screenshot-windows.png"
+
+echo "Packaging"
+(cd "$build" && cpack -G "ZIP;NSIS" >/dev/null)
+check_zip "$build/Tonwick-1.0-win64.zip"
+check_installer "$build/Tonwick-1.0-win64.exe"
+remove_test_midi_driver
+echo "The Windows pass passed."

@@ -4,6 +4,7 @@
 #include "MuteStrip.h"
 #include "PianoKeyboard.h"
 #include "SelectionList.h"
+#include "SystemFonts.h"
 #include "Twips.h"
 
 #include <QAction>
@@ -32,19 +33,24 @@ constexpr int ClientHeight = 3420;
 
 QString Css(unsigned int bgr) { return FromBgr(bgr).name(); }
 
-// The Chinese captions ask for the font 黑体; on this system a CJK sans-serif
-// face stands in for it.
+// The Chinese captions ask for the font 黑体; a face of the system stands in
+// for it where it is missing (SystemFonts.h).
 QFont HeiTi(int pointSize, bool bold = false) {
-    QFont font(QStringLiteral("黑体"), pointSize);
+    QFont font(system_fonts::CaptionFamily(), pointSize);
     font.setBold(bold);
     return font;
 }
 
 // The stand-in face may run wider than the one the title was laid out for:
-// narrow it just enough that the whole title shows.
+// narrow it just enough that the whole title shows. Glyph advances are
+// rounded per glyph, so the proportional first guess may still be too wide
+// (Windows' font engines): narrow on until it fits.
 QFont FittedFont(QFont font, const QString& text, int width) {
     const int needed = QFontMetrics(font).horizontalAdvance(text);
-    if (needed > width) font.setStretch(std::max(50, 100 * width / needed));
+    if (needed <= width) return font;
+    int stretch = std::max(50, 100 * width / needed);
+    font.setStretch(stretch);
+    while (stretch > 50 && QFontMetrics(font).horizontalAdvance(text) > width) font.setStretch(--stretch);
     return font;
 }
 
@@ -83,9 +89,7 @@ QFrame* Line(QWidget* parent, const char* name, QRect rect) {
 } // namespace
 
 void Form1::BuildElements() {
-    QFont::insertSubstitutions(QStringLiteral("黑体"),
-                               {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-                                QStringLiteral("Droid Sans Fallback")});
+    system_fonts::RegisterSubstitutes();
 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tonwick1.0"));
@@ -109,7 +113,9 @@ void Form1::BuildElements() {
     setCentralWidget(client);
 
     Label3 = Place(new QLabel(QStringLiteral("LARK MIDI PIANO"), client), "Label3", TwipsRect(540, 60, 2655, 315));
-    Label3->setFont(FittedFont(HeiTi(18, true), Label3->text(), Label3->width()));
+    QFont titleFont(system_fonts::TitleFamily(), 18);
+    titleFont.setBold(true);
+    Label3->setFont(FittedFont(titleFont, Label3->text(), Label3->width()));
     Label3->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(Css(LightBlue)));
 
     Command2 = Button(client, "Command2", QStringLiteral("演奏家Lumo"), TwipsRect(4440, 180, 1455, 255));

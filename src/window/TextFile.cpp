@@ -1,5 +1,7 @@
 #include "TextFile.h"
 
+#include "ChineseCodePage.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -9,11 +11,7 @@ namespace {
 QString DecodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder gb18030("GB18030");
-        text = gb18030.isValid() ? QString(gb18030.decode(bytes)) : QString::fromLatin1(bytes);
-    }
-    return text;
+    return utf8.hasError() ? DecodeChineseCodePage(bytes) : text;
 }
 
 } // namespace

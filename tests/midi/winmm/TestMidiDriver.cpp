@@ -1,6 +1,8 @@
 // A MIDI output driver for tests, loaded by Wine's winmm into the test
 // process. It offers two devices with non-ASCII names and keeps a log of what
-// winmm asked of it, which the tests read through TestDriverTakeLog.
+// winmm asked of it, which the tests read through TestDriverTakeLog. With
+// TONWICK_TEST_DRIVER_LOG naming a file, every event is also appended there
+// as it happens, for checks made from outside the process.
 //
 // Wine chooses its sound driver through mmdevapi, so the driver also exports
 // the four audio entry points mmdevapi asks for; it has no audio endpoints.
@@ -35,14 +37,30 @@ std::array<Device, 2> devices = {{
 }};
 
 std::mutex logLock;
-std::string log;
+std::string driverLog;
+
+// The file named by TONWICK_TEST_DRIVER_LOG, opened on first use; null
+// when the variable is not set.
+FILE* LogFile() {
+    static FILE* const file = [] () -> FILE* {
+        wchar_t path[MAX_PATH];
+        const DWORD length = GetEnvironmentVariableW(L"TONWICK_TEST_DRIVER_LOG", path, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return nullptr;
+        return _wfopen(path, L"ab");
+    }();
+    return file;
+}
 
 void Log(const char* format, unsigned device, DWORD value = 0) {
     char line[64];
     std::snprintf(line, sizeof line, format, device, static_cast<unsigned>(value));
     const std::lock_guard<std::mutex> lock(logLock);
-    log += line;
-    log += '\n';
+    driverLog += line;
+    driverLog += '\n';
+    if (FILE* file = LogFile()) {
+        std::fprintf(file, "%s\n", line);
+        std::fflush(file);
+    }
 }
 
 DWORD GetCaps(UINT id, MIDIOUTCAPSW* caps, DWORD_PTR size) {
@@ -107,13 +125,13 @@ DRIVER_EXPORT DWORD WINAPI modMessage(UINT id, UINT message, DWORD_PTR user, DWO
 // fit) and starts a new one. Returns the log's full length.
 DRIVER_EXPORT UINT WINAPI TestDriverTakeLog(char* buffer, UINT size) {
     const std::lock_guard<std::mutex> lock(logLock);
-    const UINT length = static_cast<UINT>(log.size());
+    const UINT length = static_cast<UINT>(driverLog.size());
     if (size > 0) {
         const UINT copied = length < size - 1 ? length : size - 1;
-        std::memcpy(buffer, log.data(), copied);
+        std::memcpy(buffer, driverLog.data(), copied);
         buffer[copied] = '\0';
     }
-    log.clear();
+    driverLog.clear();
     return length;
 }
 
