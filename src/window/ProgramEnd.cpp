@@ -49,7 +49,7 @@ ProgramEnd::~ProgramEnd() {
 void ProgramEnd::OnRequest() {
     const int request = shutdown_requests::Take();
     if (request == 0) return;
-    window.close(); // Power's path; returns once the device is released
+    window.close(); // Power's path: the notes are released, the device closed
     QCoreApplication::exit(shutdown_requests::ExitCode(request));
     shutdown_requests::Done();
 }

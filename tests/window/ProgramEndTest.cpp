@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -73,36 +74,49 @@ int WaitForExit(pid_t pid, std::chrono::seconds timeout) {
     return status;
 }
 
-// A private X server for the display-loss case.
+// A private X server for the display-loss case, on a display number it
+// picks itself (-displayfd), so that no other X server is disturbed.
 class XServer {
 public:
     bool Start() {
-        display = 90 + getpid() % 100;
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+        int ready[2];
+        if (pipe(ready) != 0) return false;
         pid = fork();
         if (pid == 0) {
+            close(ready[0]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
-            const std::string name = ":" + std::to_string(display);
-            execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        return WaitFor([&] { return std::filesystem::exists(socket); }, 10s);
+        close(ready[1]);
+        // Xvfb writes its display number once it accepts clients.
+        pollfd answer{ready[0], POLLIN, 0};
+        char text[16] = {};
+        const bool answered = poll(&answer, 1, 10000) == 1 && read(ready[0], text, sizeof text - 1) > 0;
+        close(ready[0]);
+        display = answered ? std::atoi(text) : -1;
+        return answered;
     }
+    // As the X server's crash would; then its leftovers go.
     void Kill() {
         if (pid <= 0) return;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         pid = -1;
+        std::error_code ignored;
+        std::filesystem::remove("/tmp/.X11-unix/X" + std::to_string(display), ignored);
+        std::filesystem::remove("/tmp/.X" + std::to_string(display) + "-lock", ignored);
     }
     ~XServer() { Kill(); }
     std::string Display() const { return ":" + std::to_string(display); }
 
 private:
     pid_t pid = -1;
-    int display = 0;
+    int display = -1;
 };
 
 bool IsNoteOn(const Bytes& m) { return m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] != 0; }
