@@ -31,7 +31,7 @@ ProgramEnd::ProgramEnd(Form1& window, std::unique_ptr<MidiPlatform>& platform) :
         this,
         [this] {
             std::string name;
-            this->platform->DeviceName(MidiMapperId, name);
+            if (this->platform) this->platform->DeviceName(MidiMapperId, name);
             static const bool hookInstalled = std::atexit([] {
                 if (ProgramEnd* end = armed.exchange(nullptr)) end->AtExit();
             }) == 0;
