@@ -12,10 +12,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -74,33 +77,18 @@ int WaitForExit(pid_t pid, std::chrono::seconds timeout) {
     return status;
 }
 
-// A private X server for the display-loss case, on a display number it
-// picks itself (-displayfd), so that no other X server is disturbed.
+// A private X server for the display-loss case, on a display number far
+// from those other programs take (their own start or cleanup would disturb
+// it); -displayfd says when it accepts clients.
 class XServer {
 public:
     bool Start() {
-        int ready[2];
-        if (pipe(ready) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
-                   static_cast<char*>(nullptr));
-            _exit(127);
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (TryDisplay(300 + (getpid() + attempt * 37) % 600)) return true;
         }
-        close(ready[1]);
-        // Xvfb writes its display number once it accepts clients.
-        pollfd answer{ready[0], POLLIN, 0};
-        char text[16] = {};
-        const bool answered = poll(&answer, 1, 10000) == 1 && read(ready[0], text, sizeof text - 1) > 0;
-        close(ready[0]);
-        display = answered ? std::atoi(text) : -1;
-        return answered;
+        return false;
     }
+
     // As the X server's crash would; then its leftovers go.
     void Kill() {
         if (pid <= 0) return;
@@ -111,10 +99,65 @@ public:
         std::filesystem::remove("/tmp/.X11-unix/X" + std::to_string(display), ignored);
         std::filesystem::remove("/tmp/.X" + std::to_string(display) + "-lock", ignored);
     }
-    ~XServer() { Kill(); }
+    ~XServer() {
+        Kill();
+        std::error_code ignored;
+        std::filesystem::remove(LogPath(), ignored);
+    }
+    static std::string LogPath() { return "/tmp/tonwick-xvfb-" + std::to_string(getpid()) + ".log"; }
+
+    // "" while Xvfb runs; otherwise how it ended, and it is forgotten.
+    std::string Ended() {
+        int status = 0;
+        if (pid <= 0 || waitpid(pid, &status, WNOHANG) != pid) return {};
+        pid = -1;
+        std::ifstream logFile(LogPath());
+        const std::string said((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+        return (WIFSIGNALED(status) ? "Xvfb killed by signal " + std::to_string(WTERMSIG(status))
+                                    : "Xvfb exited with " + std::to_string(WEXITSTATUS(status))) +
+               ": " + said;
+    }
     std::string Display() const { return ":" + std::to_string(display); }
 
 private:
+    // False when the display is taken (Xvfb then ends at once).
+    bool TryDisplay(int number) {
+        int ready[2];
+        if (pipe(ready) != 0) return false;
+        const std::string logPath = LogPath();
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+            const std::string name = ":" + std::to_string(number);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "800x600x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // The number, then a line end in a write of its own: closing before
+        // that has arrived makes Xvfb's second write fail, and Xvfb exit.
+        std::string text;
+        pollfd answer{ready[0], POLLIN, 0};
+        char c = 0;
+        while (text.find('\n') == std::string::npos && poll(&answer, 1, 10000) == 1 && read(ready[0], &c, 1) == 1) {
+            text += c;
+        }
+        close(ready[0]);
+        const bool answered = text.find('\n') != std::string::npos;
+        if (!answered) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+            return false;
+        }
+        display = number;
+        return true;
+    }
+
     pid_t pid = -1;
     int display = -1;
 };
@@ -148,22 +191,31 @@ TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
         SCOPED_TRACE(ending.what);
         JackCapture peer("tonwick-peer-" + std::to_string(++round));
         XServer x;
-        std::string platform = "offscreen";
-        if (ending.signal == 0) {
-            ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-            setenv("DISPLAY", x.Display().c_str(), 1);
-            platform = "xcb";
-        }
-        pid_t child = StartChild(peer.PortName(), platform);
-        ASSERT_GT(child, 0);
+        pid_t child = -1;
         struct Reaper {
             pid_t& pid;
             ~Reaper() {
                 if (pid > 0) WaitForExit(pid, 0s);
             }
         } reaper{child};
-
-        ASSERT_TRUE(WaitFor([&] { return Connected(peer.PortName()); }, 20s)) << "the child never connected";
+        std::string platform = "offscreen";
+        if (ending.signal == 0) {
+            ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+            setenv("DISPLAY", x.Display().c_str(), 1);
+            platform = "xcb";
+        }
+        child = StartChild(peer.PortName(), platform);
+        ASSERT_GT(child, 0);
+        int earlyStatus = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            if (waitpid(child, &earlyStatus, WNOHANG) == child) {
+                child = -1;
+                return true;
+            }
+            return Connected(peer.PortName());
+        }, 20s)) << "the child never connected";
+        ASSERT_GT(child, 0) << "the child ended on its own, status " << earlyStatus
+                            << (ending.signal == 0 ? " (" + x.Ended() + ")" : std::string());
         kill(child, SIGUSR2); // strike a key
         // The instrument's bank and program may come first.
         Bytes noteOn;
@@ -175,6 +227,7 @@ TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
         }, 10s)) << "the struck key was not heard";
         const unsigned char note = noteOn[1];
 
+        const auto endAsked = std::chrono::steady_clock::now();
         if (ending.signal == 0) {
             x.Kill();
         } else {
@@ -182,6 +235,11 @@ TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
         }
         const int status = WaitForExit(child, 20s);
         child = -1;
+        // A figure, not a check: how promptly the child ended.
+        std::printf("%s: ended after %lld ms\n", ending.what,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - endAsked)
+                                               .count()));
         ASSERT_NE(status, -1) << "the child did not end";
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), ending.exitStatus);
