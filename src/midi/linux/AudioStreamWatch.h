@@ -8,8 +8,9 @@
 // FluidSynth's PulseAudio driver (which also plays through PipeWire's
 // PulseAudio server) ends its audio thread when a write to the server fails
 // and says so only in its log: "Error writing to PulseAudio connection: …".
-// The synthesizer then takes notes in silence. That line is the one signal
-// the library gives, and no other driver writes it.
+// The synthesizer then takes notes in silence until its voices run out,
+// and from then on fails every note-on. That line is the one signal the
+// library gives, and no other driver writes it.
 
 // Why the FluidSynth error `line` means that the audio output through
 // `driver` has stopped for good, or "".
