@@ -17,6 +17,12 @@ packages=(
   build-essential debhelper dpkg-dev lintian mmdebstrap appstream desktop-file-utils man-db
 )
 
+# A private PulseAudio server for the fault tests, unless PipeWire's own
+# PulseAudio server is installed (the two packages conflict).
+if ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q "install ok installed"; then
+  packages+=(pulseaudio)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -57,6 +57,11 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
 // However the program ends, the device is closed and no note is left hanging.
 Form1::~Form1() { midi.CloseDevice(); }
 
+void Form1::ReleaseDeviceQuietly() {
+    report = [](const QString&, const QString&) {};
+    midi.CloseDevice();
+}
+
 void Form1::ConnectHandlers() {
     connect(ComDevies, &QComboBox::activated, this, &Form1::OnDeviceChosen);
     connect(ComDevies, &DeviceCombo::aboutToOpen, this, &Form1::RefreshDeviceList);

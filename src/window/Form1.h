@@ -49,6 +49,10 @@ public:
     void SelectInstrumentEntry(int index) override;
     void SetTransposeSlider(int value) override;
 
+    // Releases every sounding note and closes the device, showing no box:
+    // for an end of the program that no longer waits for the user.
+    void ReleaseDeviceQuietly();
+
     const PerformanceState& Performance() const { return state; }
     const KeyMap& Keys() const { return keyMap; }
     bool StartUpDone() const { return startUpDone; }

@@ -1,5 +1,6 @@
 #include "Form1.h"
 #include "MidiPlatformFactory.h"
+#include "ProgramEnd.h"
 #include "VersionAndHelp.h"
 
 #include <QApplication>
@@ -22,12 +23,13 @@ int main(int argc, char* argv[]) {
     const std::filesystem::path applicationDirectory = QCoreApplication::applicationDirPath().toStdU16String();
     // Devices may open in the background; a late failure comes back through
     // the event loop, so its box shows on the window's thread.
-    const std::unique_ptr<MidiPlatform> platform =
+    std::unique_ptr<MidiPlatform> platform =
         CreateMidiPlatform(applicationDirectory, [&app](std::function<void()> task) {
             QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
         });
 
     Form1 window(*platform, applicationDirectory);
     window.show();
+    const ProgramEnd end(window, platform); // signals, the session's end, exit() from the toolkit
     return app.exec();
 }

@@ -10,8 +10,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace library_log {
 namespace {
@@ -27,12 +29,20 @@ std::mutex linesMutex;
 std::deque<Line> lines;                  // guarded by linesMutex
 std::atomic<std::uint64_t> lastSequence{0};
 
+// Held while a line is handed out, so a subscription never ends mid-call.
+std::mutex subscribersMutex;
+std::vector<ErrorSubscription*> subscribers; // guarded by subscribersMutex
+
 void Record(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     if (text.empty()) return;
-    std::lock_guard lock(linesMutex);
-    lines.push_back({++lastSequence, std::move(text)});
-    if (lines.size() > KeptLines) lines.pop_front();
+    {
+        std::lock_guard lock(linesMutex);
+        lines.push_back({++lastSequence, text});
+        if (lines.size() > KeptLines) lines.pop_front();
+    }
+    std::lock_guard lock(subscribersMutex);
+    for (ErrorSubscription* subscriber : subscribers) subscriber->Deliver(text);
 }
 
 void FluidError(int, const char* message, void*) {
@@ -76,6 +86,17 @@ void Install() {
 }
 
 std::uint64_t Mark() { return lastSequence.load(std::memory_order_relaxed); }
+
+ErrorSubscription::ErrorSubscription(std::function<void(const std::string& line)> onError)
+    : onError(std::move(onError)) {
+    std::lock_guard lock(subscribersMutex);
+    subscribers.push_back(this);
+}
+
+ErrorSubscription::~ErrorSubscription() {
+    std::lock_guard lock(subscribersMutex);
+    subscribers.erase(std::remove(subscribers.begin(), subscribers.end(), this), subscribers.end());
+}
 
 std::string ErrorsSince(std::uint64_t mark) {
     std::lock_guard lock(linesMutex);

@@ -1,5 +1,6 @@
 #include "PortOutput.h"
 
+#include "AlsaPortWatch.h"
 #include "JackServer.h"
 #include "LibraryLog.h"
 #include "ShortMessage.h"
@@ -133,6 +134,12 @@ std::unique_ptr<PortOutput> PortOutput::Open(const PortInfo& port, const std::sh
             return nullptr;
         }
         connectedBefore = output->watch->Connections();
+    } else {
+        output->alsaWatch = AlsaPortWatch::Start(port.name, error);
+        if (!output->alsaWatch) {
+            code = midi_result::NoDriver;
+            return nullptr;
+        }
     }
 
     errors.any = false;
@@ -179,4 +186,7 @@ MidiResult PortOutput::Send(std::uint32_t word, std::string& error) {
     return midi_result::NoError;
 }
 
-std::string PortOutput::Lost() { return watch ? watch->Lost() : std::string(); }
+std::string PortOutput::Lost() {
+    if (watch) return watch->Lost();
+    return alsaWatch ? alsaWatch->Lost() : std::string();
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class AlsaPortWatch;
 class JackPortWatch;
 class JackSession;
 class RtMidiOut;
@@ -43,8 +44,8 @@ public:
     // checks Lost() first: a port of a stopped JACK server must not be sent to.
     MidiResult Send(std::uint32_t word, std::string& error);
 
-    // Why the port cannot be reached any more (it or its JACK server went
-    // away), or "". ALSA ports are never reported lost.
+    // Why the port cannot be reached any more (it, its ALSA client or its
+    // JACK server went away), or "".
     std::string Lost();
 
 private:
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<RtMidiErrors> errors;
     std::unique_ptr<RtMidiOut> out;
     std::unique_ptr<JackPortWatch> watch; // JACK ports only
+    std::unique_ptr<AlsaPortWatch> alsaWatch; // ALSA ports only
     PortInfo port;
     bool sentSinceOpen = false;
 };

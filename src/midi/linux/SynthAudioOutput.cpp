@@ -76,6 +76,8 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
         if (!lastReason.empty()) continue;
 
         const std::uint64_t mark = library_log::Mark();
+        // Listening before the driver starts, so no early failure is missed.
+        auto streamWatch = std::make_unique<AudioStreamWatch>(driver);
         if (!Configure(engine.Settings(), driver)) {
             lastReason = "无法设置音频参数";
             continue;
@@ -84,6 +86,7 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
             std::unique_ptr<SynthAudioOutput> output(new SynthAudioOutput(audio, driver));
             if (driver != "jack") {
                 output->bufferedFrames = PeriodSize * Periods;
+                output->streamWatch = std::move(streamWatch);
                 return output;
             }
             output->bufferedFrames = static_cast<int>(jack_get_buffer_size(session->Client()));
@@ -104,4 +107,7 @@ SynthAudioOutput::~SynthAudioOutput() {
     serverWatch.reset();
 }
 
-std::string SynthAudioOutput::Lost() { return serverWatch ? serverWatch->Lost() : std::string(); }
+std::string SynthAudioOutput::Lost() {
+    if (serverWatch) return serverWatch->Lost();
+    return streamWatch ? streamWatch->Lost() : std::string();
+}

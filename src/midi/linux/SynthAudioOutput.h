@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioStreamWatch.h"
 #include "JackServer.h"
 #include "SynthEngine.h"
 
@@ -36,7 +37,8 @@ public:
     // Frames buffered between the synthesizer and the sound card.
     int BufferedFrames() const { return bufferedFrames; }
 
-    // Why the output no longer plays (its JACK server stopped), or "".
+    // Why the output no longer plays (its JACK server stopped, its
+    // PulseAudio stream ended), or "".
     std::string Lost();
 
 private:
@@ -46,4 +48,5 @@ private:
     std::string driver;
     int bufferedFrames = 0;
     std::unique_ptr<JackPortWatch> serverWatch; // jack only
+    std::unique_ptr<AudioStreamWatch> streamWatch; // the other drivers
 };
