@@ -1,7 +1,8 @@
 // The program as ProgramEndTest runs it in a child process: the window over
 // the Linux platform with the program's own ending (ProgramEnd), as main
 // builds them. It chooses the JACK port named in argv[1]; SIGUSR2 makes it
-// strike a key (the parent sends it once the port is connected), SIGUSR1
+// strike a key (the parent sends it once the port is connected, and again
+// until it hears the note), SIGUSR1
 // makes it call exit(1) from the event loop, as Qt's X11 plugin does when
 // the display connection breaks.
 #include "Form1.h"
@@ -47,7 +48,6 @@ int main(int argc, char* argv[]) {
     const ProgramEnd end(window, platform);
 
     bool chosen = false;
-    bool struck = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!chosen && window.StartUpDone()) {
@@ -60,10 +60,10 @@ int main(int argc, char* argv[]) {
             window.SelectDeviceEntry(index);
             chosen = true;
         }
-        if (chosen && !struck && strikeAsked && window.Performance().RestrikeAllowed) {
+        if (chosen && strikeAsked && window.Performance().RestrikeAllowed) {
+            strikeAsked = 0;
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : &window, Qt::Key_5);
-            struck = true;
         }
         if (exitAsked) std::exit(1);
     });

@@ -216,10 +216,17 @@ TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
         }, 20s)) << "the child never connected";
         ASSERT_GT(child, 0) << "the child ended on its own, status " << earlyStatus
                             << (ending.signal == 0 ? " (" + x.Ended() + ")" : std::string());
-        kill(child, SIGUSR2); // strike a key
+        // Strike a key, again every 300 ms until it is heard: the connection
+        // the peer sees may come a moment before the child's device is ready,
+        // and a note that waits for its device too long is never sounded.
         // The instrument's bank and program may come first.
         Bytes noteOn;
+        auto nextStrike = std::chrono::steady_clock::now();
         ASSERT_TRUE(WaitFor([&] {
+            if (std::chrono::steady_clock::now() >= nextStrike) {
+                kill(child, SIGUSR2);
+                nextStrike += 300ms;
+            }
             for (Bytes& m : peer.Receive(1, 10ms)) {
                 if (IsNoteOn(m)) noteOn = m;
             }

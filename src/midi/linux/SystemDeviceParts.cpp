@@ -59,10 +59,13 @@ public:
     std::vector<PortInfo> ListPorts() override {
         std::shared_ptr<JackSession> listing;
         // While an open holds the JACK lock (an audio open, a connection
-        // wait) the list is read through the session as it stands.
+        // wait) the list is read through the session as it stands, once a
+        // session being contacted (at start-up, say) is there: the ports of
+        // a running server are never left out.
         if (std::unique_lock jack(jackMutex, std::try_to_lock); jack.owns_lock()) {
             listing = SessionLocked();
         } else {
+            std::lock_guard opening(sessionOpening);
             std::lock_guard lock(sessionMutex);
             if (current && current->ServerRunning()) listing = current;
         }
@@ -124,6 +127,7 @@ private:
     const std::shared_ptr<JackSession>& SessionLocked() {
         DropDeadSessionLocked();
         if (!session) {
+            std::lock_guard opening(sessionOpening);
             std::string ignored;
             SetSession(JackSession::Open(ignored));
         }
@@ -151,7 +155,9 @@ private:
     std::shared_ptr<JackSession> session;
     LostPartCollector collectLost;
 
-    // The session for listing without the JACK lock.
+    // The session for listing without the JACK lock; sessionOpening is held
+    // only while a session is being contacted.
+    std::mutex sessionOpening;
     std::mutex sessionMutex;
     std::shared_ptr<JackSession> current;
 };
