@@ -30,7 +30,7 @@ elif [[ -f "$qt_source" ]]; then
   fi
 else
   echo "No Qt for MinGW-w64 at $qt_source (set TONWICK_MINGW_QT to its archive or prefix;"
-  echo "/work/shared/toolchains/build-qt-mingw.sh builds one): building MidiOut, the logic and the winmm platform only."
+  echo "../shared/toolchains/build-qt-mingw.sh beside the clone builds one): building MidiOut, the logic and the winmm platform only."
 fi
 
 # With and without Qt the link differs (shared or static runtime) and so do
