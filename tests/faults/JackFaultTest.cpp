@@ -8,6 +8,7 @@
 // with a deadline.
 
 #include "JackCapture.h"
+#include "JackConnections.h"
 #include "JackServerProcess.h"
 #include "MidiOut.h"
 #include "SongPlayer.h"
@@ -16,7 +17,6 @@
 #include "VectorDeviceList.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,21 +64,6 @@ private:
 // The peer that hears the song.
 constexpr const char* CaptureClient = "tonwick-capture";
 constexpr const char* CapturePortName = "tonwick-capture:in";
-
-// Whether any port is connected to `portName`, as a client of our own sees it.
-bool Connected(const std::string& portName) {
-    jack_client_t* client = jack_client_open("tonwick-check", JackNoStartServer, nullptr);
-    if (!client) return false;
-    bool connected = false;
-    if (jack_port_t* port = jack_port_by_name(client, portName.c_str())) {
-        if (const char** connections = jack_port_get_all_connections(client, port)) {
-            connected = connections[0] != nullptr;
-            jack_free(connections);
-        }
-    }
-    jack_client_close(client);
-    return connected;
-}
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout) {
     const auto deadline = Clock::now() + timeout;
@@ -231,7 +216,7 @@ TEST_F(JackFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
     SongRig rig(midi, MidiMapperId);
 
     ASSERT_TRUE(rig.player.StartSong(songDirectory).empty());
-    ASSERT_TRUE(StepUntil(rig, [&] { return Connected(playback); })) << "the synthesizer never reached the playback ports";
+    ASSERT_TRUE(StepUntil(rig, [&] { return JackPortConnected(playback); })) << "the synthesizer never reached the playback ports";
     ASSERT_TRUE(boxes.empty()) << boxes.front();
 
     server.Kill();
@@ -242,7 +227,7 @@ TEST_F(JackFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
     HangGuard guard(60s, "choosing the synthesizer on the restarted server");
     EXPECT_TRUE(midi.OpenDevice(MidiMapperId));
     midi.NoteOn(0, 60, 63);
-    EXPECT_TRUE(WaitUntil([&] { return Connected(playback); }, 10s)) << "the synthesizer's audio is not connected";
+    EXPECT_TRUE(WaitUntil([&] { return JackPortConnected(playback); }, 10s)) << "the synthesizer's audio is not connected";
     EXPECT_EQ(boxes.size(), 1u) << boxes.back();
     midi.CloseDevice();
 }

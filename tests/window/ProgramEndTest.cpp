@@ -4,11 +4,11 @@
 // hear the note released before the process is gone. The child process is
 // the window with the program's own ending (ProgramEndChild.cpp).
 #include "JackCapture.h"
+#include "JackConnections.h"
 #include "JackServerProcess.h"
 #include "LibraryLog.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 
 #include <chrono>
 #include <csignal>
@@ -30,20 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = JackCapture::Bytes;
-
-bool Connected(const std::string& portName) {
-    jack_client_t* client = jack_client_open("tonwick-check", JackNoStartServer, nullptr);
-    if (!client) return false;
-    bool connected = false;
-    if (jack_port_t* port = jack_port_by_name(client, portName.c_str())) {
-        if (const char** connections = jack_port_get_all_connections(client, port)) {
-            connected = connections[0] != nullptr;
-            jack_free(connections);
-        }
-    }
-    jack_client_close(client);
-    return connected;
-}
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -212,7 +198,7 @@ TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
                 child = -1;
                 return true;
             }
-            return Connected(peer.PortName());
+            return JackPortConnected(peer.PortName());
         }, 20s)) << "the child never connected";
         ASSERT_GT(child, 0) << "the child ended on its own, status " << earlyStatus
                             << (ending.signal == 0 ? " (" + x.Ended() + ")" : std::string());
