@@ -11,7 +11,7 @@
 #include "JackConnections.h"
 #include "JackServerProcess.h"
 #include "MidiOut.h"
-#include "SongPlayer.h"
+#include "SongRig.h"
 #include "LinuxMidiPlatform.h"
 #include "TestSoundFont.h"
 #include "VectorDeviceList.h"
@@ -74,29 +74,6 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds time
     return true;
 }
 
-// The song's note output and window side, wired to MidiOut as the window
-// wires them. The host's device entry 0 is the device under test.
-class SongRig : public NoteOutput, public SongHost {
-public:
-    SongRig(MidiOut& midi, std::int16_t device) : midi(midi), device(device) { SetVelocity(state, 63); }
-
-    void NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity) override { midi.NoteOn(channel, note, velocity); }
-    void NoteOff(std::int16_t channel, std::int16_t note) override { midi.NoteOff(channel, note); }
-
-    void SelectDeviceEntry(int) override { midi.OpenDevice(device); }
-    void SelectInstrumentEntry(int index) override { midi.SetInstrument(0, 0, static_cast<std::int16_t>(index)); }
-    void SetTransposeSlider(int value) override { SetTranspose(state, static_cast<std::int16_t>(value)); }
-    void SetPlayButtonEnabled(bool) override {}
-    void SetSongClockEnabled(bool) override {}
-
-    PerformanceState state;
-    SongPlayer player{state, *this, *this};
-
-private:
-    MidiOut& midi;
-    std::int16_t device;
-};
-
 class JackFault : public testing::Test {
 protected:
     void SetUp() override {
@@ -129,21 +106,6 @@ protected:
         return static_cast<std::int16_t>(entry->second);
     }
 
-    // Steps the song at a quick clock until `condition` holds; false when
-    // the song ends first.
-    static bool StepUntil(SongRig& rig, const std::function<bool()>& condition) {
-        while (rig.player.Playing()) {
-            if (condition()) return true;
-            rig.player.SongStep();
-            std::this_thread::sleep_for(3ms);
-        }
-        return condition();
-    }
-
-    static void StepToTheEnd(SongRig& rig) {
-        while (rig.player.Playing()) rig.player.SongStep();
-    }
-
     // The long song playing on the capture port through the Linux platform,
     // heard there, with no box so far.
     void PlayTheSongOnTheCapturePort() {
@@ -154,7 +116,7 @@ protected:
         ASSERT_TRUE(port) << "the capture port is not listed";
         portSong = std::make_unique<SongRig>(*portMidi, *port);
         ASSERT_TRUE(portSong->player.StartSong(songDirectory).empty());
-        ASSERT_TRUE(StepUntil(*portSong, [&] { return capture->Hears(50ms); })) << "the song never reached the port";
+        ASSERT_TRUE(portSong->StepUntil([&] { return capture->Hears(50ms); })) << "the song never reached the port";
         ASSERT_TRUE(boxes.empty()) << boxes.front();
     }
 
@@ -163,8 +125,8 @@ protected:
     void ExpectOneBoxAndTheSongPlaysOn(SongRig& rig, const char* stretch, const std::string& expected) {
         {
             HangGuard guard(60s, stretch);
-            EXPECT_TRUE(StepUntil(rig, [&] { return !boxes.empty(); })) << "the song ended without a box";
-            StepToTheEnd(rig);
+            EXPECT_TRUE(rig.StepUntil([&] { return !boxes.empty(); })) << "the song ended without a box";
+            rig.StepToTheEnd();
         }
         ASSERT_EQ(boxes.size(), 1u) << boxes.back();
         EXPECT_NE(boxes[0].find(expected), std::string::npos) << boxes[0];
@@ -216,7 +178,7 @@ TEST_F(JackFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
     SongRig rig(midi, MidiMapperId);
 
     ASSERT_TRUE(rig.player.StartSong(songDirectory).empty());
-    ASSERT_TRUE(StepUntil(rig, [&] { return JackPortConnected(playback); })) << "the synthesizer never reached the playback ports";
+    ASSERT_TRUE(rig.StepUntil([&] { return JackPortConnected(playback); })) << "the synthesizer never reached the playback ports";
     ASSERT_TRUE(boxes.empty()) << boxes.front();
 
     server.Kill();

@@ -6,7 +6,7 @@
 
 #include "LinuxMidiPlatform.h"
 #include "MidiOut.h"
-#include "SongPlayer.h"
+#include "SongRig.h"
 #include "TestSoundFont.h"
 
 #include <gtest/gtest.h>
@@ -98,37 +98,6 @@ private:
     pid_t pid = -1;
 };
 
-// The song player wired to MidiOut as the window wires it, entry 0 being
-// the built-in synthesizer.
-class SongRig : public NoteOutput, public SongHost {
-public:
-    explicit SongRig(MidiOut& midi) : midi(midi) { SetVelocity(state, 63); }
-
-    void NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity) override { midi.NoteOn(channel, note, velocity); }
-    void NoteOff(std::int16_t channel, std::int16_t note) override { midi.NoteOff(channel, note); }
-    void SelectDeviceEntry(int) override { midi.OpenDevice(MidiMapperId); }
-    void SelectInstrumentEntry(int index) override { midi.SetInstrument(0, 0, static_cast<std::int16_t>(index)); }
-    void SetTransposeSlider(int value) override { SetTranspose(state, static_cast<std::int16_t>(value)); }
-    void SetPlayButtonEnabled(bool) override {}
-    void SetSongClockEnabled(bool) override {}
-
-    // Steps at a quick clock until `condition` holds; false when the song ends first.
-    bool StepUntil(const std::function<bool()>& condition) {
-        while (player.Playing()) {
-            if (condition()) return true;
-            player.SongStep();
-            std::this_thread::sleep_for(3ms);
-        }
-        return condition();
-    }
-
-    PerformanceState state;
-    SongPlayer player{state, *this, *this};
-
-private:
-    MidiOut& midi;
-};
-
 TEST(PulseFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
     if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
     const std::filesystem::path directory =
@@ -149,14 +118,14 @@ TEST(PulseFault, ServerKilledUnderTheSynthesizerShowsOneBoxAndTheSongGoesOn) {
     std::vector<std::string> boxes;
     auto platform = CreateLinuxMidiPlatform({TestSoundFont}, {"pulseaudio"});
     MidiOut midi(*platform, [&](const std::string& text) { boxes.push_back(text); });
-    SongRig rig(midi);
+    SongRig rig(midi, MidiMapperId);
     ASSERT_TRUE(rig.player.StartSong(directory).empty());
     ASSERT_TRUE(rig.StepUntil([&] { return server.HasStream(); })) << "the synthesizer never played into the server";
     ASSERT_TRUE(boxes.empty()) << boxes.front();
 
     server.Kill();
     EXPECT_TRUE(rig.StepUntil([&] { return !boxes.empty(); })) << "the song ended without a box";
-    while (rig.player.Playing()) rig.player.SongStep();
+    rig.StepToTheEnd();
     ASSERT_EQ(boxes.size(), 1u) << boxes.back();
     EXPECT_NE(boxes[0].find("PulseAudio"), std::string::npos) << boxes[0];
 
