@@ -64,6 +64,7 @@ protected:
 private:
     void BuildElements();
     void BuildKeyboardArea(QWidget* client);
+    void NameElements();
     void ConnectHandlers();
     void StartUp();
     void LoadInstrumentNames();

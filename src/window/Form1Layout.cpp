@@ -2,10 +2,12 @@
 #include "DeviceCombo.h"
 #include "Form1.h"
 #include "MuteStrip.h"
+#include "NoteName.h"
 #include "PianoKeyboard.h"
 #include "SelectionList.h"
 #include "SystemFonts.h"
 #include "Twips.h"
+#include "ValueSlider.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,13 +147,14 @@ void Form1::BuildElements() {
     Frame2 = Place(new QFrame(client), "Frame2", TwipsRect(6780, 120, 2355, 855));
     Frame2->setStyleSheet(frameStyle.arg(QStringLiteral("Frame2"), Css(DarkBlue)));
     Label7 = CaptionLabel(Frame2, "Label7", QStringLiteral("音调∶"), TwipsRect(120, 240, 915, 195));
-    HScroll1 = Place(new QScrollBar(Qt::Horizontal, Frame2), "HScroll1", TwipsRect(660, 180, 1035, 255));
+    // A screen reader hears the transposition as the lowest key's pitch name.
+    HScroll1 = Place(new ValueSlider(Frame2, [](int value) { return NoteName(value % 12); }), "HScroll1", TwipsRect(660, 180, 1035, 255));
     HScroll1->setRange(0, 63);
     Label2 = Place(new QLabel(QStringLiteral("Label2"), Frame2), "Label2", TwipsRect(1800, 180, 375, 255));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setStyleSheet(QStringLiteral("background-color: white; color: black; border: 1px solid black;"));
     Label5 = CaptionLabel(Frame2, "Label5", QStringLiteral("音量∶"), TwipsRect(120, 540, 675, 195));
-    HScroll2 = Place(new QScrollBar(Qt::Horizontal, Frame2), "HScroll2", TwipsRect(660, 540, 1575, 255));
+    HScroll2 = Place(new ValueSlider(Frame2), "HScroll2", TwipsRect(660, 540, 1575, 255));
     HScroll2->setRange(0, 127);
     for (QScrollBar* slider : {HScroll1, HScroll2}) {
         slider->setSingleStep(1);
@@ -172,6 +175,8 @@ void Form1::BuildElements() {
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(150);
+
+    NameElements();
 
     adjustSize();
     setFixedSize(size());

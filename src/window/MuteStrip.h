@@ -11,6 +11,10 @@ public:
         setMouseTracking(true);
     }
 
+    // What the pointer passing over the strip does, for those who do not use
+    // one (a screen reader's press action).
+    void PassOver() { emit pointerMoved(); }
+
 signals:
     void pointerMoved();
 

@@ -2,6 +2,7 @@
 
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -108,4 +109,19 @@ QPoint PianoKeyboard::InWindow(QPoint point) const { return mapTo(window(), poin
 void PianoKeyboard::ReportKeyAt(QPoint point) {
     const int key = KeyAt(point);
     if (key >= 0) emit keyDraggedOver(key);
+}
+
+void PianoKeyboard::PressKey(int key) {
+    if (key >= 0 && key < KeyCount) emit keyDraggedOver(key);
+}
+
+void PianoKeyboard::NameKeysFrom(int transpose) {
+    if (transpose == namesTranspose) return;
+    namesTranspose = transpose;
+    if (!QAccessible::isActive()) return;
+    for (int key = 0; key < KeyCount; ++key) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(key);
+        QAccessible::updateAccessibility(&event);
+    }
 }

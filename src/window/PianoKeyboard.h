@@ -27,6 +27,15 @@ public:
     // the first press.
     const DragOutline* Outline() const { return outline; }
 
+    // Strikes a key as a click on it does, for those who play without a
+    // pointer (a screen reader's press action).
+    void PressKey(int key);
+
+    // The transposition the keys' spoken names follow; a change tells
+    // screen readers that all 65 names changed.
+    void NameKeysFrom(int transpose);
+    int NamesTranspose() const { return namesTranspose; }
+
 signals:
     void keyDraggedOver(int key);
 
@@ -41,5 +50,6 @@ private:
     QPoint InWindow(QPoint point) const;
 
     bool dragging = false;
+    int namesTranspose = 0;
     QPointer<DragOutline> outline;
 };

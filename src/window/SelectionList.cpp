@@ -1,5 +1,6 @@
 #include "SelectionList.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QWheelEvent>
 
@@ -7,6 +8,11 @@ SelectionList::SelectionList(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     // Not WheelFocus: a wheel turned over the list must not give it the focus.
     setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QComboBox::currentTextChanged, this, [this] {
+        if (!QAccessible::isActive()) return;
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void SelectionList::wheelEvent(QWheelEvent* event) {
