@@ -15,6 +15,9 @@ packages=(
   libxcb1-dev libxcb-xtest0-dev
   nsis zstd imagemagick xdotool unzip
   build-essential debhelper dpkg-dev lintian mmdebstrap appstream desktop-file-utils man-db
+  # The screen-reader test: a private D-Bus session, the AT-SPI bus and
+  # Debian's pyatspi (for /usr/bin/python3).
+  dbus at-spi2-core python3-pyatspi
 )
 
 # A private PulseAudio server for the fault tests, unless PipeWire's own

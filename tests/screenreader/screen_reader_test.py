@@ -1,0 +1,306 @@
+"""The real program as a screen reader sees it, over AT-SPI.
+
+Run inside a private D-Bus session (dbus-run-session) with Debian's
+/usr/bin/python3 (pyatspi): starts its own Xvfb, JACK server, JACK MIDI peer
+and accessibility bus, then the program; reads the window's tree, chooses the
+peer in the device list, plays a key and the mute strip through their press
+actions and moves the transposition, and checks what the peer hears. Stops
+everything it started.
+
+Usage: screen_reader_test.py PROGRAM RECORDER
+"""
+
+import os
+import queue
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+PROGRAM, RECORDER = sys.argv[1], sys.argv[2]
+TAG = "tonwick-a11y-%d" % os.getpid()
+PEER = TAG + "-peer"
+PEER_PORT = PEER + ":in"
+TRANSPOSE = 36
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def wait_for(condition, timeout, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+class Processes:
+    """What the test started, stopped in reverse order."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, args, **kwargs):
+        process = subprocess.Popen(args, **kwargs)
+        self.started.append(process)
+        return process
+
+    def stop_all(self):
+        for process in reversed(self.started):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def start_xvfb(processes, log):
+    """A private X server; -displayfd answers with the display it took."""
+    read_end, write_end = os.pipe()
+    processes.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+                    pass_fds=(write_end,), stdout=log, stderr=log)
+    os.close(write_end)
+    answer = b""
+    with os.fdopen(read_end, "rb") as reader:
+        while not answer.endswith(b"\n"):
+            byte = reader.read(1)
+            if not byte:
+                break
+            answer += byte
+    if not answer.strip():
+        raise RuntimeError("Xvfb did not start")
+    return ":" + answer.decode().strip()
+
+
+class Peer:
+    """The JACK MIDI peer: what it hears, as lists of byte values."""
+
+    def __init__(self, processes, log):
+        self.process = processes.start([RECORDER, PEER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=log, text=True)
+        self.messages = queue.Queue()
+        ready = self.process.stdout.readline().strip()
+        if ready != "ready":
+            raise RuntimeError("the JACK peer did not start: %r" % ready)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.messages.put([int(byte, 16) for byte in line.split()])
+
+    def take(self, count, timeout):
+        """Up to `count` messages arriving within `timeout` seconds."""
+        received = []
+        deadline = time.monotonic() + timeout
+        while len(received) < count:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            try:
+                received.append(self.messages.get(timeout=left))
+            except queue.Empty:
+                break
+        return received
+
+    def forget(self):
+        self.take(1 << 16, 0.3)
+
+
+def is_note_on(message, note):
+    return len(message) == 3 and message[0] & 0xF0 == 0x90 and message[1] == note and message[2] > 0
+
+
+def is_note_off(message, note):
+    return len(message) == 3 and message[1] == note and (
+        message[0] & 0xF0 == 0x80 or (message[0] & 0xF0 == 0x90 and message[2] == 0))
+
+
+def find_application(pyatspi):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        if application is None:
+            continue
+        for child in application:
+            if child is not None and child.name == "Tonwick1.0":
+                return child
+    return None
+
+
+def walk(accessible, depth=0):
+    yield accessible
+    if depth > 25:
+        return
+    for index in range(accessible.childCount):
+        child = accessible.getChildAtIndex(index)
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def press(pyatspi, accessible, action="Press"):
+    actions = accessible.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if not check(action in names, "%s offers %s (has %s)" % (accessible.name, action, names)):
+        return
+    actions.doAction(names.index(action))
+
+
+def strike_until_heard(pyatspi, key, peer, note, timeout=10):
+    """Presses the key every 300 ms until its note-on arrives: the first may
+    come before the new device is ready."""
+    heard = []
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        press(pyatspi, key)
+        heard += peer.take(8, 0.3)
+        if any(is_note_on(m, note) for m in heard):
+            return heard
+    return heard
+
+
+def choose_device(pyatspi, devices, port):
+    """As a keyboard user does: open the list, arrow down to the entry, Enter."""
+    press(pyatspi, devices, "ShowMenu")
+    entries = wait_for(lambda: devices.childCount and devices.getChildAtIndex(0), 5)
+    names = wait_for(lambda: [entries.getChildAtIndex(i).name for i in range(entries.childCount)], 5)
+    if not check(port in names, "the device list offers %s (%s)" % (port, names)):
+        return
+    for _ in range(names.index(port) - names.index(devices.description)):
+        pyatspi.Registry.generateKeyboardEvent(0xff54, None, pyatspi.KEY_SYM)  # Down
+        time.sleep(0.1)
+    pyatspi.Registry.generateKeyboardEvent(0xff0d, None, pyatspi.KEY_SYM)  # Return
+    check(wait_for(lambda: devices.description == port, 5), "%s chosen: the list says %r" % (port, devices.description))
+
+
+def run(workdir):
+    processes = Processes()
+    log = open(os.path.join(workdir, "servers.log"), "w")
+    try:
+        display = start_xvfb(processes, log)
+        os.environ.update({
+            "DISPLAY": display,
+            "JACK_DEFAULT_SERVER": TAG,
+            "JACK_NO_START_SERVER": "1",
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        })
+        os.environ.pop("WAYLAND_DISPLAY", None)
+        processes.start(["jackd", "-n", TAG, "-r", "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"],
+                        stdout=log, stderr=log)
+        if subprocess.run(["jack_wait", "-w", "-t", "10"], stdout=log, stderr=log).returncode != 0:
+            raise RuntimeError("the JACK server did not start")
+        peer = Peer(processes, log)
+        processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stdout=log, stderr=log)
+
+        program_log = open(os.path.join(workdir, "program.log"), "w")
+        program = processes.start([PROGRAM], stdout=program_log, stderr=program_log, cwd=workdir)
+
+        import pyatspi  # after DISPLAY and the session bus are set
+        from gi.repository import GLib
+
+        window = wait_for(lambda: find_application(pyatspi), 20, step=0.2)
+        if not check(window is not None, "the program's window is on the accessibility bus"):
+            return
+        elements = list(walk(window))
+        by_name = {}
+        for element in elements:
+            by_name.setdefault(element.name, element)
+
+        for name, role in [("设备", pyatspi.ROLE_COMBO_BOX), ("乐器", pyatspi.ROLE_COMBO_BOX),
+                           ("键位", pyatspi.ROLE_COMBO_BOX), ("音域", pyatspi.ROLE_COMBO_BOX),
+                           ("音调", pyatspi.ROLE_SLIDER), ("音量", pyatspi.ROLE_SLIDER),
+                           ("演奏家Lumo", pyatspi.ROLE_PUSH_BUTTON), ("Power", pyatspi.ROLE_PUSH_BUTTON),
+                           ("消音板", pyatspi.ROLE_PUSH_BUTTON), ("钢琴键盘", pyatspi.ROLE_PANEL)]:
+            element = by_name.get(name)
+            check(element is not None and element.getRole() == role,
+                  "%s is there with its role (%s)" % (name, element.getRoleName() if element else "missing"))
+        unnamed = [e.getRoleName() for e in elements
+                   if e.getState().contains(pyatspi.STATE_FOCUSABLE) and e.getState().contains(pyatspi.STATE_SHOWING)
+                   and not e.name.strip()]
+        check(not unnamed, "no focusable object without a name (%s)" % unnamed)
+
+        transpose = by_name["音调"].queryValue()
+        check(transpose.currentValue == TRANSPOSE and by_name["音调"].description == "C",
+              "音调 is at %s, described %r" % (transpose.currentValue, by_name["音调"].description))
+        check(by_name["音量"].queryValue().currentValue == 63, "音量 is at 63")
+
+        board = by_name["钢琴键盘"]
+        keys = [board.getChildAtIndex(i) for i in range(board.childCount)]
+        check(len(keys) == 65 and all(k.getRole() == pyatspi.ROLE_PUSH_BUTTON for k in keys),
+              "the board has 65 keys, all buttons (%d)" % len(keys))
+        check(len({k.name for k in keys}) == 65, "the 65 keys have 65 names")
+        check([keys[0].name, keys[1].name, keys[24].name, keys[64].name] == ["C2", "升C2 黑键", "C4", "E7"],
+              "keys 0, 1, 24, 64 are %s" % [keys[0].name, keys[1].name, keys[24].name, keys[64].name])
+        x, y, width, height = keys[24].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        check(width > 0 and height > 0, "key 24 has a place on screen (%d,%d %dx%d)" % (x, y, width, height))
+
+        choose_device(pyatspi, by_name["设备"], PEER_PORT)
+        peer.forget()
+        heard = strike_until_heard(pyatspi, keys[24], peer, TRANSPOSE + 24)
+        check(any(is_note_on(m, TRANSPOSE + 24) for m in heard), "key C4 pressed over AT-SPI is heard: %s" % heard)
+
+        peer.forget()
+        press(pyatspi, by_name["消音板"])
+        offs = peer.take(65, 5)
+        check(len(offs) == 65 and all(is_note_off(m, TRANSPOSE + k) for k, m in enumerate(offs)),
+              "the mute strip's press sends 65 note-offs, %d to %d (%d heard)" % (TRANSPOSE, TRANSPOSE + 64, len(offs)))
+
+        # A screen reader learns of new names and descriptions from events.
+        changed = []
+        listener = lambda event: changed.append((event.type, event.source.name))
+        pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name",
+                                               "object:property-change:accessible-description")
+        transpose.currentValue = TRANSPOSE + 1
+        check(wait_for(lambda: by_name["音调"].description == "C#", 5), "音调 moved to 37 says C#")
+        check(wait_for(lambda: keys[0].name == "升C2", 5), "key 0 is now named %r" % keys[0].name)
+        context = GLib.MainContext.default()
+        wait_for(lambda: context.iteration(False) and False or len(changed) >= 66, 5, step=0.01)
+        pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name",
+                                                 "object:property-change:accessible-description")
+        renamed = {name for kind, name in changed if kind.endswith("accessible-name")} & {k.name for k in keys}
+        check(len(renamed) == 65 and "升C2" in renamed, "screen readers are told of 65 new key names (%d)" % len(renamed))
+        check(any(kind.endswith("accessible-description") and name == "音调" for kind, name in changed),
+              "and of 音调's new description")
+        peer.forget()
+        heard = strike_until_heard(pyatspi, keys[23], peer, TRANSPOSE + 24)
+        check(keys[23].name == "C4" and any(is_note_on(m, TRANSPOSE + 24) for m in heard),
+              "key 23, now %r, sounds note 60" % keys[23].name)
+
+        press(pyatspi, by_name["Power"])
+        check(wait_for(lambda: program.poll() is not None, 10) and program.returncode == 0,
+              "Power pressed over AT-SPI ends the program (%s)" % program.returncode)
+    finally:
+        processes.stop_all()
+        log.close()
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="tonwick-a11y-") as workdir:
+        try:
+            run(workdir)
+        except Exception as error:  # a rig that did not start is a failure too
+            failures.append(repr(error))
+            print("FAIL", repr(error))
+        if failures:
+            for name in ("servers.log", "program.log"):
+                path = os.path.join(workdir, name)
+                if os.path.exists(path):
+                    print("---- %s\n%s" % (name, open(path, errors="replace").read()[-4000:]))
+    print("%d failure(s)%s" % (len(failures), "".join("\n  " + f for f in failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
