@@ -10,8 +10,10 @@ everything it started.
 Usage: screen_reader_test.py PROGRAM RECORDER
 """
 
+import ctypes
 import os
 import queue
+import signal
 import subprocess
 import sys
 import tempfile
@@ -44,23 +46,37 @@ def wait_for(condition, timeout, step=0.05):
     return condition()
 
 
+def die_with_the_test():
+    """Child processes get SIGTERM should the test itself be killed."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 class Processes:
-    """What the test started, stopped in reverse order."""
+    """What the test started, stopped in reverse order. A JACK server killed
+    before it has ended (it waits for its clients) keeps its entry in JACK's
+    server registry, and eight such entries stop any new server: every
+    process is given time to end by itself."""
 
     def __init__(self):
         self.started = []
 
     def start(self, args, **kwargs):
-        process = subprocess.Popen(args, **kwargs)
+        process = subprocess.Popen(args, preexec_fn=die_with_the_test, **kwargs)
         self.started.append(process)
         return process
 
     def stop_all(self):
         for process in reversed(self.started):
             if process.poll() is None:
+                if process.stdin:
+                    process.stdin.close()  # the JACK peer closes its client and ends
+                    try:
+                        process.wait(5)
+                    except subprocess.TimeoutExpired:
+                        pass
                 process.terminate()
                 try:
-                    process.wait(5)
+                    process.wait(20)
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
@@ -154,7 +170,7 @@ def press(pyatspi, accessible, action="Press"):
     names = [actions.getName(i) for i in range(actions.nActions)]
     if not check(action in names, "%s offers %s (has %s)" % (accessible.name, action, names)):
         return
-    actions.doAction(names.index(action))
+    check(actions.doAction(names.index(action)), "%s's %s is done" % (accessible.name, action))
 
 
 def strike_until_heard(pyatspi, key, peer, note, timeout=10):
@@ -168,6 +184,20 @@ def strike_until_heard(pyatspi, key, peer, note, timeout=10):
         if any(is_note_on(m, note) for m in heard):
             return heard
     return heard
+
+
+def heard_again(peer, act, count, timeout, attempts=3):
+    """What the peer hears after `act`, done again while it hears nothing: a
+    burst sent in one JACK period is lost whole when the peer misses that
+    period (an xrun on a busy machine)."""
+    for _ in range(attempts):
+        peer.forget()
+        act()
+        heard = peer.take(count, timeout)
+        if heard:
+            heard += peer.take(1 << 16, 0.3)  # anything more is a fault too
+            return heard
+    return []
 
 
 def choose_device(pyatspi, devices, port):
@@ -197,7 +227,7 @@ def run(workdir):
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         })
         os.environ.pop("WAYLAND_DISPLAY", None)
-        processes.start(["jackd", "-n", TAG, "-r", "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"],
+        processes.start(["jackd", "-n", TAG, "-r", "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "1024"],
                         stdout=log, stderr=log)
         if subprocess.run(["jack_wait", "-w", "-t", "10"], stdout=log, stderr=log).returncode != 0:
             raise RuntimeError("the JACK server did not start")
@@ -251,9 +281,19 @@ def run(workdir):
         heard = strike_until_heard(pyatspi, keys[24], peer, TRANSPOSE + 24)
         check(any(is_note_on(m, TRANSPOSE + 24) for m in heard), "key C4 pressed over AT-SPI is heard: %s" % heard)
 
-        peer.forget()
-        press(pyatspi, by_name["消音板"])
-        offs = peer.take(65, 5)
+        # Typing still plays, once, with the accessibility bridge on (Qt may
+        # pass keys over the bus first). The window gets the X focus, as a
+        # window manager would give it.
+        window_ids = subprocess.run(["xdotool", "search", "--name", "^Tonwick1.0$"], capture_output=True,
+                                    text=True).stdout.split()
+        check(len(window_ids) == 1 and subprocess.run(["xdotool", "windowfocus", "--sync", window_ids[0]]).returncode == 0,
+              "the window takes the X focus (%s)" % window_ids)
+        typed = heard_again(peer, lambda: pyatspi.Registry.generateKeyboardEvent(0x35, None, pyatspi.KEY_SYM),
+                            2, 1.5)  # "5": key 24, note 60
+        check([m for m in typed if m[0] & 0xF0 == 0x90 and m[2] > 0] == [[0x90, TRANSPOSE + 24, 63]],
+              "a typed 5 sounds note 60 once: %s" % typed)
+
+        offs = heard_again(peer, lambda: press(pyatspi, by_name["消音板"]), 65, 3)
         check(len(offs) == 65 and all(is_note_off(m, TRANSPOSE + k) for k, m in enumerate(offs)),
               "the mute strip's press sends 65 note-offs, %d to %d (%d heard)" % (TRANSPOSE, TRANSPOSE + 64, len(offs)))
 
@@ -266,10 +306,18 @@ def run(workdir):
         check(wait_for(lambda: by_name["音调"].description == "C#", 5), "音调 moved to 37 says C#")
         check(wait_for(lambda: keys[0].name == "升C2", 5), "key 0 is now named %r" % keys[0].name)
         context = GLib.MainContext.default()
-        wait_for(lambda: context.iteration(False) and False or len(changed) >= 66, 5, step=0.01)
+        key_names = {k.name for k in keys}
+
+        def told():
+            while context.iteration(False):
+                pass
+            renamed = {name for kind, name in changed if kind.endswith("accessible-name")} & key_names
+            return len(renamed) == 65 and any(kind.endswith("accessible-description") for kind, _ in changed)
+
+        wait_for(told, 5)
         pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name",
                                                  "object:property-change:accessible-description")
-        renamed = {name for kind, name in changed if kind.endswith("accessible-name")} & {k.name for k in keys}
+        renamed = {name for kind, name in changed if kind.endswith("accessible-name")} & key_names
         check(len(renamed) == 65 and "升C2" in renamed, "screen readers are told of 65 new key names (%d)" % len(renamed))
         check(any(kind.endswith("accessible-description") and name == "音调" for kind, name in changed),
               "and of 音调's new description")
