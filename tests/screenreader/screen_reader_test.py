@@ -10,15 +10,13 @@ everything it started.
 Usage: screen_reader_test.py PROGRAM RECORDER
 """
 
-import ctypes
 import os
-import queue
-import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
+
+from atspi_rig import Peer, Processes, is_note_off, is_note_on, start_xvfb, wait_for
 
 PROGRAM, RECORDER = sys.argv[1], sys.argv[2]
 TAG = "tonwick-a11y-%d" % os.getpid()
@@ -34,113 +32,6 @@ def check(condition, what):
     if not condition:
         failures.append(what)
     return condition
-
-
-def wait_for(condition, timeout, step=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
-
-
-def die_with_the_test():
-    """Child processes get SIGTERM should the test itself be killed."""
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-class Processes:
-    """What the test started, stopped in reverse order. A JACK server killed
-    before it has ended (it waits for its clients) keeps its entry in JACK's
-    server registry, and eight such entries stop any new server: every
-    process is given time to end by itself."""
-
-    def __init__(self):
-        self.started = []
-
-    def start(self, args, **kwargs):
-        process = subprocess.Popen(args, preexec_fn=die_with_the_test, **kwargs)
-        self.started.append(process)
-        return process
-
-    def stop_all(self):
-        for process in reversed(self.started):
-            if process.poll() is None:
-                if process.stdin:
-                    process.stdin.close()  # the JACK peer closes its client and ends
-                    try:
-                        process.wait(5)
-                    except subprocess.TimeoutExpired:
-                        pass
-                process.terminate()
-                try:
-                    process.wait(20)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-
-
-def start_xvfb(processes, log):
-    """A private X server; -displayfd answers with the display it took."""
-    read_end, write_end = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
-                    pass_fds=(write_end,), stdout=log, stderr=log)
-    os.close(write_end)
-    answer = b""
-    with os.fdopen(read_end, "rb") as reader:
-        while not answer.endswith(b"\n"):
-            byte = reader.read(1)
-            if not byte:
-                break
-            answer += byte
-    if not answer.strip():
-        raise RuntimeError("Xvfb did not start")
-    return ":" + answer.decode().strip()
-
-
-class Peer:
-    """The JACK MIDI peer: what it hears, as lists of byte values."""
-
-    def __init__(self, processes, log):
-        self.process = processes.start([RECORDER, PEER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                       stderr=log, text=True)
-        self.messages = queue.Queue()
-        ready = self.process.stdout.readline().strip()
-        if ready != "ready":
-            raise RuntimeError("the JACK peer did not start: %r" % ready)
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.process.stdout:
-            self.messages.put([int(byte, 16) for byte in line.split()])
-
-    def take(self, count, timeout):
-        """Up to `count` messages arriving within `timeout` seconds."""
-        received = []
-        deadline = time.monotonic() + timeout
-        while len(received) < count:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                break
-            try:
-                received.append(self.messages.get(timeout=left))
-            except queue.Empty:
-                break
-        return received
-
-    def forget(self):
-        self.take(1 << 16, 0.3)
-
-
-def is_note_on(message, note):
-    return len(message) == 3 and message[0] & 0xF0 == 0x90 and message[1] == note and message[2] > 0
-
-
-def is_note_off(message, note):
-    return len(message) == 3 and message[1] == note and (
-        message[0] & 0xF0 == 0x80 or (message[0] & 0xF0 == 0x90 and message[2] == 0))
 
 
 def find_application(pyatspi):
@@ -231,7 +122,7 @@ def run(workdir):
                         stdout=log, stderr=log)
         if subprocess.run(["jack_wait", "-w", "-t", "10"], stdout=log, stderr=log).returncode != 0:
             raise RuntimeError("the JACK server did not start")
-        peer = Peer(processes, log)
+        peer = Peer(processes, log, RECORDER, PEER)
         processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stdout=log, stderr=log)
 
         program_log = open(os.path.join(workdir, "program.log"), "w")
@@ -243,88 +134,9 @@ def run(workdir):
         window = wait_for(lambda: find_application(pyatspi), 20, step=0.2)
         if not check(window is not None, "the program's window is on the accessibility bus"):
             return
-        elements = list(walk(window))
-        by_name = {}
-        for element in elements:
-            by_name.setdefault(element.name, element)
-
-        for name, role in [("设备", pyatspi.ROLE_COMBO_BOX), ("乐器", pyatspi.ROLE_COMBO_BOX),
-                           ("键位", pyatspi.ROLE_COMBO_BOX), ("音域", pyatspi.ROLE_COMBO_BOX),
-                           ("音调", pyatspi.ROLE_SLIDER), ("音量", pyatspi.ROLE_SLIDER),
-                           ("演奏家Lumo", pyatspi.ROLE_PUSH_BUTTON), ("Power", pyatspi.ROLE_PUSH_BUTTON),
-                           ("消音板", pyatspi.ROLE_PUSH_BUTTON), ("钢琴键盘", pyatspi.ROLE_PANEL)]:
-            element = by_name.get(name)
-            check(element is not None and element.getRole() == role,
-                  "%s is there with its role (%s)" % (name, element.getRoleName() if element else "missing"))
-        unnamed = [e.getRoleName() for e in elements
-                   if e.getState().contains(pyatspi.STATE_FOCUSABLE) and e.getState().contains(pyatspi.STATE_SHOWING)
-                   and not e.name.strip()]
-        check(not unnamed, "no focusable object without a name (%s)" % unnamed)
-
-        transpose = by_name["音调"].queryValue()
-        check(transpose.currentValue == TRANSPOSE and by_name["音调"].description == "C",
-              "音调 is at %s, described %r" % (transpose.currentValue, by_name["音调"].description))
-        check(by_name["音量"].queryValue().currentValue == 63, "音量 is at 63")
-
-        board = by_name["钢琴键盘"]
-        keys = [board.getChildAtIndex(i) for i in range(board.childCount)]
-        check(len(keys) == 65 and all(k.getRole() == pyatspi.ROLE_PUSH_BUTTON for k in keys),
-              "the board has 65 keys, all buttons (%d)" % len(keys))
-        check(len({k.name for k in keys}) == 65, "the 65 keys have 65 names")
-        check([keys[0].name, keys[1].name, keys[24].name, keys[64].name] == ["C2", "升C2 黑键", "C4", "E7"],
-              "keys 0, 1, 24, 64 are %s" % [keys[0].name, keys[1].name, keys[24].name, keys[64].name])
-        x, y, width, height = keys[24].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        check(width > 0 and height > 0, "key 24 has a place on screen (%d,%d %dx%d)" % (x, y, width, height))
-
-        choose_device(pyatspi, by_name["设备"], PEER_PORT)
-        peer.forget()
-        heard = strike_until_heard(pyatspi, keys[24], peer, TRANSPOSE + 24)
-        check(any(is_note_on(m, TRANSPOSE + 24) for m in heard), "key C4 pressed over AT-SPI is heard: %s" % heard)
-
-        # Typing still plays, once, with the accessibility bridge on (Qt may
-        # pass keys over the bus first). The window gets the X focus, as a
-        # window manager would give it.
-        window_ids = subprocess.run(["xdotool", "search", "--name", "^Tonwick1.0$"], capture_output=True,
-                                    text=True).stdout.split()
-        check(len(window_ids) == 1 and subprocess.run(["xdotool", "windowfocus", "--sync", window_ids[0]]).returncode == 0,
-              "the window takes the X focus (%s)" % window_ids)
-        typed = heard_again(peer, lambda: pyatspi.Registry.generateKeyboardEvent(0x35, None, pyatspi.KEY_SYM),
-                            2, 1.5)  # "5": key 24, note 60
-        check([m for m in typed if m[0] & 0xF0 == 0x90 and m[2] > 0] == [[0x90, TRANSPOSE + 24, 63]],
-              "a typed 5 sounds note 60 once: %s" % typed)
-
-        offs = heard_again(peer, lambda: press(pyatspi, by_name["消音板"]), 65, 3)
-        check(len(offs) == 65 and all(is_note_off(m, TRANSPOSE + k) for k, m in enumerate(offs)),
-              "the mute strip's press sends 65 note-offs, %d to %d (%d heard)" % (TRANSPOSE, TRANSPOSE + 64, len(offs)))
-
-        # A screen reader learns of new names and descriptions from events.
-        changed = []
-        listener = lambda event: changed.append((event.type, event.source.name))
-        pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name",
-                                               "object:property-change:accessible-description")
-        transpose.currentValue = TRANSPOSE + 1
-        check(wait_for(lambda: by_name["音调"].description == "C#", 5), "音调 moved to 37 says C#")
-        check(wait_for(lambda: keys[0].name == "升C2", 5), "key 0 is now named %r" % keys[0].name)
-        context = GLib.MainContext.default()
-        key_names = {k.name for k in keys}
-
-        def told():
-            while context.iteration(False):
-                pass
-            renamed = {name for kind, name in changed if kind.endswith("accessible-name")} & key_names
-            return len(renamed) == 65 and any(kind.endswith("accessible-description") for kind, _ in changed)
-
-        wait_for(told, 5)
-        pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name",
-                                                 "object:property-change:accessible-description")
-        renamed = {name for kind, name in changed if kind.endswith("accessible-name")} & key_names
-        check(len(renamed) == 65 and "升C2" in renamed, "screen readers are told of 65 new key names (%d)" % len(renamed))
-        check(any(kind.endswith("accessible-description") and name == "音调" for kind, name in changed),
-              "and of 音调's new description")
-        peer.forget()
-        heard = strike_until_heard(pyatspi, keys[23], peer, TRANSPOSE + 24)
-        check(keys[23].name == "C4" and any(is_note_on(m, TRANSPOSE + 24) for m in heard),
-              "key 23, now %r, sounds note 60" % keys[23].name)
+        by_name, keys = check_tree(pyatspi, window)
+        check_playing(pyatspi, by_name, keys, peer)
+        check_renaming(pyatspi, GLib, by_name, keys, peer)
 
         press(pyatspi, by_name["Power"])
         check(wait_for(lambda: program.poll() is not None, 10) and program.returncode == 0,
@@ -332,6 +144,101 @@ def run(workdir):
     finally:
         processes.stop_all()
         log.close()
+
+
+def check_tree(pyatspi, window):
+    """Names, roles and values as a screen reader reads them."""
+    elements = list(walk(window))
+    by_name = {}
+    for element in elements:
+        by_name.setdefault(element.name, element)
+
+    for name, role in [("设备", pyatspi.ROLE_COMBO_BOX), ("乐器", pyatspi.ROLE_COMBO_BOX),
+                       ("键位", pyatspi.ROLE_COMBO_BOX), ("音域", pyatspi.ROLE_COMBO_BOX),
+                       ("音调", pyatspi.ROLE_SLIDER), ("音量", pyatspi.ROLE_SLIDER),
+                       ("演奏家Lumo", pyatspi.ROLE_PUSH_BUTTON), ("Power", pyatspi.ROLE_PUSH_BUTTON),
+                       ("消音板", pyatspi.ROLE_PUSH_BUTTON), ("钢琴键盘", pyatspi.ROLE_PANEL)]:
+        element = by_name.get(name)
+        check(element is not None and element.getRole() == role,
+              "%s is there with its role (%s)" % (name, element.getRoleName() if element else "missing"))
+    unnamed = [e.getRoleName() for e in elements
+               if e.getState().contains(pyatspi.STATE_FOCUSABLE) and e.getState().contains(pyatspi.STATE_SHOWING)
+               and not e.name.strip()]
+    check(not unnamed, "no focusable object without a name (%s)" % unnamed)
+
+    transpose = by_name["音调"].queryValue()
+    check(transpose.currentValue == TRANSPOSE and by_name["音调"].description == "C",
+          "音调 is at %s, described %r" % (transpose.currentValue, by_name["音调"].description))
+    check(by_name["音量"].queryValue().currentValue == 63, "音量 is at 63")
+
+    board = by_name["钢琴键盘"]
+    keys = [board.getChildAtIndex(i) for i in range(board.childCount)]
+    check(len(keys) == 65 and all(k.getRole() == pyatspi.ROLE_PUSH_BUTTON for k in keys),
+          "the board has 65 keys, all buttons (%d)" % len(keys))
+    check(len({k.name for k in keys}) == 65, "the 65 keys have 65 names")
+    check([keys[0].name, keys[1].name, keys[24].name, keys[64].name] == ["C2", "升C2 黑键", "C4", "E7"],
+          "keys 0, 1, 24, 64 are %s" % [keys[0].name, keys[1].name, keys[24].name, keys[64].name])
+    x, y, width, height = keys[24].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check(width > 0 and height > 0, "key 24 has a place on screen (%d,%d %dx%d)" % (x, y, width, height))
+    return by_name, keys
+
+
+def check_playing(pyatspi, by_name, keys, peer):
+    """A key's and the mute strip's press actions, and typing, heard at the peer."""
+    choose_device(pyatspi, by_name["设备"], PEER_PORT)
+    peer.forget()
+    heard = strike_until_heard(pyatspi, keys[24], peer, TRANSPOSE + 24)
+    check(any(is_note_on(m, TRANSPOSE + 24) for m in heard), "key C4 pressed over AT-SPI is heard: %s" % heard)
+
+    # Typing still plays, once, with the accessibility bridge on (Qt may
+    # pass keys over the bus first). The window gets the X focus, as a
+    # window manager would give it.
+    window_ids = subprocess.run(["xdotool", "search", "--name", "^Tonwick1.0$"], capture_output=True,
+                                text=True).stdout.split()
+    check(len(window_ids) == 1 and subprocess.run(["xdotool", "windowfocus", "--sync", window_ids[0]]).returncode == 0,
+          "the window takes the X focus (%s)" % window_ids)
+    typed = heard_again(peer, lambda: pyatspi.Registry.generateKeyboardEvent(0x35, None, pyatspi.KEY_SYM),
+                        2, 1.5)  # "5": key 24, note 60
+    check([m for m in typed if m[0] & 0xF0 == 0x90 and m[2] > 0] == [[0x90, TRANSPOSE + 24, 63]],
+          "a typed 5 sounds note 60 once: %s" % typed)
+
+    offs = heard_again(peer, lambda: press(pyatspi, by_name["消音板"]), 65, 3)
+    check(len(offs) == 65 and all(is_note_off(m, TRANSPOSE + k) for k, m in enumerate(offs)),
+          "the mute strip's press sends 65 note-offs, %d to %d (%d heard)" % (TRANSPOSE, TRANSPOSE + 64, len(offs)))
+
+
+
+def check_renaming(pyatspi, GLib, by_name, keys, peer):
+    """A new transposition renames the keys, and a screen reader is told."""
+    transpose = by_name["音调"].queryValue()
+    # A screen reader learns of new names and descriptions from events.
+    changed = []
+    listener = lambda event: changed.append((event.type, event.source.name))
+    pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name",
+                                           "object:property-change:accessible-description")
+    transpose.currentValue = TRANSPOSE + 1
+    check(wait_for(lambda: by_name["音调"].description == "C#", 5), "音调 moved to 37 says C#")
+    check(wait_for(lambda: keys[0].name == "升C2", 5), "key 0 is now named %r" % keys[0].name)
+    context = GLib.MainContext.default()
+    key_names = {k.name for k in keys}
+
+    def told():
+        while context.iteration(False):
+            pass
+        renamed = {name for kind, name in changed if kind.endswith("accessible-name")} & key_names
+        return len(renamed) == 65 and any(kind.endswith("accessible-description") for kind, _ in changed)
+
+    wait_for(told, 5)
+    pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name",
+                                             "object:property-change:accessible-description")
+    renamed = {name for kind, name in changed if kind.endswith("accessible-name")} & key_names
+    check(len(renamed) == 65 and "升C2" in renamed, "screen readers are told of 65 new key names (%d)" % len(renamed))
+    check(any(kind.endswith("accessible-description") and name == "音调" for kind, name in changed),
+          "and of 音调's new description")
+    peer.forget()
+    heard = strike_until_heard(pyatspi, keys[23], peer, TRANSPOSE + 24)
+    check(keys[23].name == "C4" and any(is_note_on(m, TRANSPOSE + 24) for m in heard),
+          "key 23, now %r, sounds note 60" % keys[23].name)
 
 
 def main():
