@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The run-time options of the sanitizer builds, in one place. Sourced by the
 # sanitizer passes and the fuzzer run; each function exports the options of
 # one build.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Private servers for scripts: an X server (Xvfb) and a dummy JACK server,
 # each on a name no other run uses, stopped by stop_servers. Sourced by the
 # benchmark, soak, screenshot and Windows scripts.
