@@ -60,6 +60,18 @@ function(tonwick_add_test target)
   if(TONWICK_UNDER_WINE)
     list(APPEND discover_options DISCOVERY_MODE PRE_TEST)
   endif()
-  gtest_discover_tests(${target} ${discover_options}
-    PROPERTIES ENVIRONMENT "${TONWICK_TEST_ENV}" LABELS "${labels}" ${arg_PROPERTIES})
+  if(arg_PROPERTIES)
+    list(APPEND discover_options PROPERTIES ${arg_PROPERTIES})
+  endif()
+  gtest_discover_tests(${target} ${discover_options})
+
+  # The environment and the labels are lists, which gtest_discover_tests
+  # would flatten into its own arguments: ctest sets them on the listed tests
+  # from a file of their own, read after the list.
+  set(settings ${CMAKE_CURRENT_BINARY_DIR}/${target}_settings.cmake)
+  file(WRITE ${settings}
+    "foreach(test IN LISTS ${target}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${TONWICK_TEST_ENV}\" LABELS \"${labels}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${settings})
 endfunction()
