@@ -9,7 +9,7 @@ build="${1:-$root/build}"
 songs="${2:-50}"
 tick="${3:-10}"
 
-cmake -S "$root" -B "$build" -DTONWICK_BENCHMARKS=ON >/dev/null
+cmake -S "$root" -B "$build" -DTONWICK_PROGRAM_ONLY=OFF -DTONWICK_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target tonwick_soak
 
 export QT_QPA_PLATFORM=offscreen
