@@ -25,7 +25,7 @@ struct FailureMailbox {
 };
 
 // The Linux MIDI platform. Its calls (LinuxMidiPlatform.cpp) keep a registry
-// of handles; opening a device and shutting parts down (DeviceOpening.cpp)
+// of handles; opening a device and shutting parts down (LinuxMidiPlatformOpening.cpp)
 // run on an OpeningThread when the platform has an owner to post failures
 // to, otherwise in the caller's thread. Nothing the caller's thread does
 // waits for an open in progress.
@@ -36,13 +36,13 @@ struct FailureMailbox {
 // a synthesizer no longer chosen is kept until another device opens, so that
 // choosing the synthesizer again is immediate (a platform without a thread
 // of its own closes it on Close).
-class LinuxMidiPlatformImpl final : public MidiPlatform {
+class LinuxMidiPlatform final : public MidiPlatform {
 public:
     using Clock = PendingMessages::Clock;
     using Now = std::function<Clock::time_point()>;
 
-    LinuxMidiPlatformImpl(std::unique_ptr<DevicePartMaker> maker, PostToOwner post, Now now);
-    ~LinuxMidiPlatformImpl() override;
+    LinuxMidiPlatform(std::unique_ptr<DevicePartMaker> maker, PostToOwner post, Now now);
+    ~LinuxMidiPlatform() override;
 
     int DeviceCount() override;
     MidiResult DeviceName(int id, std::string& name) override;
@@ -80,7 +80,7 @@ private:
     void MarkPortLostLocked(Entry& entry, std::string why);
     void ReleaseRetired();
 
-    // DeviceOpening.cpp
+    // LinuxMidiPlatformOpening.cpp
     void OpenInBackground(MidiHandle handle);
     OpenResult OpenEntry(MidiHandle handle);
     OpenResult OpenSynthesizer(const std::atomic<bool>& abandoned);
