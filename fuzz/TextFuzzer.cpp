@@ -1,6 +1,7 @@
-// The instrument-name decoder on any bytes: well-formed UTF-8 decodes to
-// exactly its characters (a leading BOM skipped), anything else is read as
-// GB18030, and lines break at LF with a CR before it dropped.
+// The data files' text reader on any bytes: a leading BOM is skipped, then
+// well-formed UTF-8 decodes to exactly its characters and anything else is
+// read as GB18030 (Qt's decoder the oracle); lines break at LF with a CR
+// before it dropped.
 
 #include "FuzzCheck.h"
 #include "TextFile.h"
@@ -37,15 +38,17 @@ std::string Describe(const QStringList& lines) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QStringList lines = DecodeTextLines(bytes);
+    std::string_view view(reinterpret_cast<const char*>(data), size);
+    QStringList lines;
+    for (const std::string& line : DecodeTextLines(view)) lines.append(QString::fromStdString(line));
+
+    if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
+    const QByteArray bytes(view.data(), static_cast<qsizetype>(view.size()));
 
     QString text;
-    if (const auto points = DecodeUtf8Strictly(std::string_view(bytes.constData(), size))) {
-        std::u32string_view chars = *points;
-        if (chars.starts_with(U'\uFEFF')) chars.remove_prefix(1);
+    if (const auto points = DecodeUtf8Strictly(view)) {
         // Built by hand: QString::fromUcs4 would itself drop a further BOM.
-        for (const char32_t c : chars) {
+        for (const char32_t c : *points) {
             if (QChar::requiresSurrogates(c)) {
                 text.append(QChar(QChar::highSurrogate(c)));
                 text.append(QChar(QChar::lowSurrogate(c)));

@@ -14,14 +14,18 @@ constexpr UINT GbkCodePage = 936;
 } // namespace
 
 // Bytes that are not GB18030 come out as U+FFFD, as with any other decoder.
-QString DecodeChineseCodePage(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return {};
-    if (bytes.size() > std::numeric_limits<int>::max()) return QString::fromLatin1(bytes);
+std::string DecodeChineseCodePage(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return Latin1ToUtf8(bytes);
     static const UINT codePage = IsValidCodePage(Gb18030CodePage) ? Gb18030CodePage : GbkCodePage;
     const int byteCount = static_cast<int>(bytes.size());
-    const int length = MultiByteToWideChar(codePage, 0, bytes.constData(), byteCount, nullptr, 0);
-    if (length <= 0) return QString::fromLatin1(bytes);
-    QString text(length, Qt::Uninitialized);
-    MultiByteToWideChar(codePage, 0, bytes.constData(), byteCount, reinterpret_cast<wchar_t*>(text.data()), length);
+    const int length = MultiByteToWideChar(codePage, 0, bytes.data(), byteCount, nullptr, 0);
+    if (length <= 0) return Latin1ToUtf8(bytes);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), byteCount, wide.data(), length);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return Latin1ToUtf8(bytes);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
     return text;
 }
