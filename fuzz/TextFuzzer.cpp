@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,16 +33,17 @@ QStringList ExpectedLines(const QString& text) {
     return lines;
 }
 
-std::string Describe(const QStringList& lines) {
-    return "[" + lines.join(QStringLiteral("|")).toStdString() + "] " + std::to_string(lines.size()) + " lines";
+std::string Describe(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "|" : "") + lines[i];
+    return "[" + text + "] " + std::to_string(lines.size()) + " lines";
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view view(reinterpret_cast<const char*>(data), size);
-    QStringList lines;
-    for (const std::string& line : DecodeTextLines(view)) lines.append(QString::fromStdString(line));
+    const std::vector<std::string> lines = DecodeTextLines(view);
 
     if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
     const QByteArray bytes(view.data(), static_cast<qsizetype>(view.size()));
@@ -61,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(gb18030.isValid(), "no GB18030 decoder");
         text = gb18030.decode(bytes);
     }
-    const QStringList expected = ExpectedLines(text);
+    // Compared as UTF-8: QString::fromUtf8 would drop a BOM starting a line.
+    std::vector<std::string> expected;
+    for (const QString& line : ExpectedLines(text)) expected.push_back(line.toStdString());
     FUZZ_CHECK(lines == expected, "decoded " + Describe(lines) + ", expected " + Describe(expected));
     return 0;
 }
