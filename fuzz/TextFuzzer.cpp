@@ -8,6 +8,7 @@
 #include "Utf8Oracle.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
