@@ -4,7 +4,7 @@
 // private PulseAudio server (a null sink on a socket of its own); skipped
 // where the pulseaudio program is not installed.
 
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 #include "MidiOut.h"
 #include "SongRig.h"
 #include "TestSoundFont.h"

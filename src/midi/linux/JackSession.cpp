@@ -1,4 +1,4 @@
-#include "JackServer.h"
+#include "JackSession.h"
 
 #include "AudioClientName.h"
 #include "LibraryLog.h"

@@ -3,7 +3,7 @@
 //   screenshot OUTPUT.png [LIST]
 // where LIST names a list to show open (ComDevies, ComSounds, Combo2, Combo1).
 #include "Form1.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

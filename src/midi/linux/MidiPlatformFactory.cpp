@@ -2,7 +2,7 @@
 #include "DeferredMidiPlatform.h"
 #include "MidiPlatformFactory.h"
 #include "LinuxMidiModule.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 #include "UnavailableMidiPlatform.h"
 
 #include <dlfcn.h>

@@ -1,4 +1,4 @@
-#include "SequencerAnnounce.h"
+#include "PortExitTracker.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,15 +1,15 @@
 // Opening a device and shutting parts down: on the platform's opening thread
 // when it has one, otherwise in the caller's.
 
-#include "LinuxMidiPlatformImpl.h"
+#include "LinuxMidiPlatform.h"
 
-void LinuxMidiPlatformImpl::OpenInBackground(MidiHandle handle) {
+void LinuxMidiPlatform::OpenInBackground(MidiHandle handle) {
     const OpenResult result = OpenEntry(handle);
     if (result.code != midi_result::NoError) ReportLateFailure(handle, result);
     maker->Release({}); // the spare audio output or anything lost meanwhile
 }
 
-LinuxMidiPlatformImpl::OpenResult LinuxMidiPlatformImpl::OpenEntry(MidiHandle handle) {
+LinuxMidiPlatform::OpenResult LinuxMidiPlatform::OpenEntry(MidiHandle handle) {
     std::optional<PortInfo> port;
     std::shared_ptr<std::atomic<bool>> abandoned;
     {
@@ -30,7 +30,7 @@ LinuxMidiPlatformImpl::OpenResult LinuxMidiPlatformImpl::OpenEntry(MidiHandle ha
 // Loads the engine unless it is there, then opens its audio output unless
 // that is there. An engine loaded for a choice the user has already left is
 // kept all the same: the next choice of the synthesizer uses it.
-LinuxMidiPlatformImpl::OpenResult LinuxMidiPlatformImpl::OpenSynthesizer(const std::atomic<bool>& abandoned) {
+LinuxMidiPlatform::OpenResult LinuxMidiPlatform::OpenSynthesizer(const std::atomic<bool>& abandoned) {
     OpenResult result;
     EnginePart* loaded = nullptr;
     {
@@ -60,7 +60,7 @@ LinuxMidiPlatformImpl::OpenResult LinuxMidiPlatformImpl::OpenSynthesizer(const s
 
 // The open has ended: the entry becomes ready with what was sent meanwhile
 // (see PendingMessages), or fails. An entry closed meanwhile gets nothing.
-LinuxMidiPlatformImpl::OpenResult LinuxMidiPlatformImpl::Finish(MidiHandle handle, OpenResult result,
+LinuxMidiPlatform::OpenResult LinuxMidiPlatform::Finish(MidiHandle handle, OpenResult result,
                                                                 std::unique_ptr<OutputPart> port) {
     std::lock_guard lock(mutex);
     auto found = entries.find(handle);
@@ -93,13 +93,13 @@ LinuxMidiPlatformImpl::OpenResult LinuxMidiPlatformImpl::Finish(MidiHandle handl
 }
 
 // Another device is open now: the spare audio output goes (the engine stays).
-void LinuxMidiPlatformImpl::RetireSpareAudioLocked() {
+void LinuxMidiPlatform::RetireSpareAudioLocked() {
     if (synthUsers == 0 && synthAudio) retired.push_back(std::move(synthAudio));
 }
 
 // Parts closed and parts that went away, marked lost; the maker shuts them
 // down before it opens a client (see JackSession).
-OutputParts LinuxMidiPlatformImpl::CollectReleasable() {
+OutputParts LinuxMidiPlatform::CollectReleasable() {
     std::lock_guard lock(mutex);
     if (synthAudio) {
         if (std::string why = synthAudio->Lost(); !why.empty()) MarkSynthesizerLostLocked(std::move(why));
@@ -115,7 +115,7 @@ OutputParts LinuxMidiPlatformImpl::CollectReleasable() {
 
 // Shown on the owner's thread with this failure's own text, whatever failed
 // since: the text is set just before the handler asks for it.
-void LinuxMidiPlatformImpl::ReportLateFailure(MidiHandle handle, const OpenResult& result) {
+void LinuxMidiPlatform::ReportLateFailure(MidiHandle handle, const OpenResult& result) {
     post([mailbox = std::weak_ptr<FailureMailbox>(mailbox), handle, result] {
         auto box = mailbox.lock();
         if (!box) return;
