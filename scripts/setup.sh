@@ -7,6 +7,7 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   librtmidi-dev libfluidsynth-dev libjack-jackd2-dev libasound2-dev
+  libpulse-dev
   timgm6mb-soundfont fonts-wqy-zenhei
   libgtest-dev libgmock-dev libbenchmark-dev
   jackd2 xvfb xauth
@@ -17,11 +18,12 @@ packages=(
   build-essential debhelper dpkg-dev lintian mmdebstrap appstream desktop-file-utils man-db
 )
 
-# A private PulseAudio server for the fault tests, unless PipeWire's own
-# PulseAudio server is installed (the two packages conflict).
-if ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q "install ok installed"; then
-  packages+=(pulseaudio)
-fi
+# A private PulseAudio server for the tests labelled "pulse" (pactl, parec
+# from pulseaudio-utils). In Debian 12 it installs beside PipeWire's own
+# PulseAudio server: the bench (bench/pulse.sh) measures on both, and against
+# VMPK as a peer.
+packages+=(pulseaudio pulseaudio-utils)
+packages+=(pipewire pipewire-pulse wireplumber vmpk)
 
 missing=()
 for package in "${packages[@]}"; do
