@@ -3,6 +3,7 @@
 #include "AudioClientName.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -64,6 +65,9 @@ bool PulseAudioOutput::Connect(std::string& error) {
         }
         pa_threaded_mainloop_wait(mainloop);
     }
+    pa_operation* info = pa_context_get_server_info(context, &OnServerInfo, this);
+    while (info && pa_operation_get_state(info) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(mainloop);
+    if (info) pa_operation_unref(info);
     if (!StartStream()) {
         error = ServerError();
         return false;
@@ -114,9 +118,18 @@ void PulseAudioOutput::StopStream() {
     stream = nullptr;
 }
 
+// PulseAudio: the stream is taken down, as a corked stream still holds the
+// sink at its latency (a sink no module suspends keeps waking for it), and a
+// new one plays its first period at once. PipeWire's pulse server: corked,
+// as a new stream waits for the session manager to link it (tens of ms)
+// and a corked one lets the graph rest all the same.
 // Pausing happens inside the stream's own write callback, so the stream is
 // taken down just after it, from the mainloop; a message before then keeps it.
 void PulseAudioOutput::SetPaused(bool paused) {
+    if (corkOnly) {
+        if (stream) pa_operation_unref(pa_stream_cork(stream, paused ? 1 : 0, nullptr, nullptr));
+        return;
+    }
     if (paused) {
         stopDue = true;
         pa_mainloop_api_once(pa_threaded_mainloop_get_api(mainloop), &OnStopDue, this);
@@ -178,6 +191,12 @@ void PulseAudioOutput::OnStreamState(pa_stream* stream, void* data) {
     auto* self = static_cast<PulseAudioOutput*>(data);
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) && !self->closing)
         self->MarkLost(pa_strerror(pa_context_errno(self->context)));
+    pa_threaded_mainloop_signal(self->mainloop, 0);
+}
+
+void PulseAudioOutput::OnServerInfo(pa_context*, const pa_server_info* info, void* data) {
+    auto* self = static_cast<PulseAudioOutput*>(data);
+    self->corkOnly = info && info->server_name && std::strstr(info->server_name, "PipeWire");
     pa_threaded_mainloop_signal(self->mainloop, 0);
 }
 

@@ -23,9 +23,9 @@ struct PulseStreamOptions {
 // The synthesizer on a PulseAudio server (or PipeWire's PulseAudio server)
 // through libpulse's asynchronous API. The server asks for sound and the
 // engine renders it (nearly free while nothing sounds). After a while of
-// silence the stream is taken down, so that neither the program nor the
-// server wakes for it; the next message to the engine starts a new one,
-// whose first period carries that message. A lost connection or stream is
+// silence the stream is taken down (corked on PipeWire), so that neither the
+// program nor the server wakes for it; the next message to the engine
+// starts a new one, whose first period carries that message. A lost connection or stream is
 // known at once from libpulse's state callbacks, also while stopped.
 class PulseAudioOutput {
 public:
@@ -43,7 +43,7 @@ public:
     // The frames the server queues for the stream, as it granted them.
     int BufferedFrames() const { return bufferedFrames; }
 
-    // Whether the stream is down for silence.
+    // Whether the stream is down (or corked) for silence.
     bool Paused() const { return pause.Paused(); }
 
 private:
@@ -59,6 +59,7 @@ private:
 
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
+    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self);
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
     static void OnStopDue(pa_mainloop_api* api, void* self);
 
@@ -68,6 +69,7 @@ private:
     pa_context* context = nullptr;
     // The members below are the mainloop's: its thread, or its lock held.
     pa_stream* stream = nullptr;
+    bool corkOnly = false; // PipeWire's pulse server: paused by corking
     bool stopDue = false;
     bool closing = false;
     int bufferedFrames = 0;
