@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-bench}"
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONWICK_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench pulse_bench >/dev/null
 bin="$build/bin"
 work="$(mktemp -d)"
 pids=()
@@ -66,6 +66,10 @@ start_jack 64
 "$bin/program_bench" idle "$bin/tonwick" 10 >"$work/idle64"
 stop_jack
 
+# The synthesizer on PulseAudio and PipeWire's PulseAudio server, beside VMPK
+# and pacat (servers of its own; about five minutes a round).
+bash "$root/bench/pulse.sh" "$bin" "${PULSE_ROUNDS:-1}" >"$work/pulse" || true
+
 # Instrument switching against FluidR3_GM (142 MB, samples loaded as chosen).
 # Not in scripts/setup.sh: the package makes itself the system's default GM
 # soundfont, so the default is set back to what it was. xrun_bench runs a
@@ -117,4 +121,32 @@ cat <<TABLE
 | The song's first step against its grid, Play after playing on a port (first onset $(value play first_step_after_port_after_click_ms) ms after the click) | $(value play first_step_after_port_error_ms) ms | within one period + 1 ms |
 | xruns while switching instruments: the synthesizer's cycles the JACK server reported unfinished while $(value xrun xrun_choices) FluidR3_GM instruments are chosen $(value xrun xrun_choice_interval_ms) ms apart (page cache emptied: $(value xrun xrun_eviction); period 64, $(value xrun xrun_scheduling); load average $(value xrun xrun_load_before)), median (range) of $(value xrun xrun_runs) runs: no note / note held / as long with nothing chosen | $(xruns synth_xruns) | 0 |
 | Of those, cycles whose render call itself overran (the server's state "Running") | $(xruns overran) | 0 |
+TABLE
+
+# Every round's figure, " / " between rounds; "—" where not measured.
+all() { awk -v key="$1" '$1 == key { v = v (v == "" ? "" : " / ") $2 } END { print (v == "" ? "—" : v) }' "$work/pulse"; }
+pulse_rows() { # server: pulseaudio or pipewire
+  local s="$1" c
+  for c in tonwick tonwick_before pacat_same pacat_8ms vmpk; do
+    local name
+    if [[ $c == tonwick_before && -z ${TONWICK_BEFORE:-} ]]; then continue; fi
+    case $c in
+      tonwick_before) name="Tonwick before (TONWICK_BEFORE: $TONWICK_BEFORE)" ;;
+      tonwick) name="Tonwick (synthesizer chosen, nothing played)" ;;
+      pacat_same) name="pacat of silence, the synthesizer's attributes (4 × 128 frames, 128 a request)" ;;
+      pacat_8ms) name="pacat of silence, 8 ms asked" ;;
+      vmpk) name="VMPK (its default output)" ;;
+    esac
+    echo "| $s | $name | $(all "${s}_${c}_early_client_cpu_percent") % / $(all "${s}_${c}_early_server_cpu_percent") % | $(all "${s}_${c}_idle_client_cpu_percent") % / $(all "${s}_${c}_idle_server_cpu_percent") % (stream there: $(all "${s}_${c}_stream_at_12s")) | $(all "${s}_${c}_buffer_latency_ms") / $(all "${s}_${c}_sink_latency_ms") ms | $(all "${s}_${c}_first_note_ms_median") ($(all "${s}_${c}_first_note_ms_range")) | $(all "${s}_${c}_steady_note_ms_median") ($(all "${s}_${c}_steady_note_ms_range")) |"
+  done
+}
+cat <<TABLE
+
+| Server | Client | CPU of client / server, silent, 1.2-4.2 s after its stream appeared | CPU of client / server, 12-22 s after start | Buffer / sink latency (pactl, while silent) | Key press to first sound at the monitor, first note after ≥ 8 s of silence, median (range) ms | The same, notes 1.2 s apart, median (range) ms |
+|---|---|---|---|---|---|---|
+$(pulse_rows pulseaudio)
+$(pulse_rows pipewire)
+| Goal | Tonwick | ≤ pacat with the same attributes, client and server | 0 / no more than the server alone | ≈ 8 ms queued (3 × 128 frames) | ≤ steady + 10 ms | ≤ 23 ms + the buffer added |
+
+PipeWire's quantum (pw-top, the sink's QUANT): default $(all pipewire_default_quantum); Tonwick 2 s after start $(all pipewire_quantum_tonwick_at_2s), 12 s after start $(all pipewire_quantum_tonwick_at_12s) ("none": the graph is not running); pacat at 8 ms $(all pipewire_quantum_pacat_8ms).
 TABLE
