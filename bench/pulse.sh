@@ -4,6 +4,7 @@
 # pacat streaming silence: idle CPU of client and server, the buffer the
 # server reports, and key press to first sound at the sink's monitor.
 #   bash bench/pulse.sh BIN_DIR [ROUNDS]    (run.sh calls it; prints "name value")
+# ROUNDS 0 reads only PipeWire's quantum.
 # Each client gets a fresh server; clients alternate within a round.
 # TONWICK_BEFORE=/path/to/an/older/tonwick adds that build as "tonwick_before".
 set -euo pipefail
@@ -99,8 +100,8 @@ SESSION
   return 1
 }
 
-# The quantum PipeWire's graph runs at (pw-top's QUANT of the sink) while the
-# program has been left alone for 12 s, and 2 s after it started.
+# The quantum PipeWire's graph runs at (pw-top's QUANT of the null sink while
+# it runs; "none" while the graph rests), some seconds after a client started.
 quantum_of() { # seconds_after_start command...
   local wait="$1"
   shift
@@ -111,7 +112,8 @@ quantum_of() { # seconds_after_start command...
   sleep "$wait"
   XDG_RUNTIME_DIR="$work/pipewire" TERM=xterm script -q -c "timeout 3 pw-top" /dev/null 2>/dev/null |
     sed 's/\x1b\[[0-9;?]*[a-zA-Z]/ /g; s/\x1b(B//g' | tr '\r' '\n' |
-    awk '$NF == "auto_null" && $3 ~ /^[0-9]+$/ { q = $3 } END { print (q == "" ? "none" : q) }'
+    grep -oE '[RSCI] +[0-9]+ +[0-9]+ +[0-9]+ [^|]{0,60}auto_null' |
+    awk '$1 == "R" { q = $3 } END { print (q == "" ? "none" : q) }'
   kill "$client" 2>/dev/null || true
   wait "$client" 2>/dev/null || true
 }
@@ -140,7 +142,8 @@ for round in $(seq "$rounds"); do
   fi
 done
 if command -v pipewire-pulse >/dev/null && start_pipewire; then
-  echo "pipewire_default_quantum $(pw-metadata -n settings 0 clock.quantum 2>/dev/null | sed -n "s/.*value:'\([0-9]*\)'.*/\1/p")"
+  echo "pipewire_default_quantum $(XDG_RUNTIME_DIR="$work/pipewire" pw-metadata -n settings 0 clock.quantum 2>/dev/null |
+    sed -n "s/.*value:'\([0-9]*\)'.*/\1/p")"
   echo "pipewire_quantum_tonwick_at_2s $(quantum_of 2 "$bin/tonwick")"
   echo "pipewire_quantum_tonwick_at_12s $(quantum_of 12 "$bin/tonwick")"
   echo "pipewire_quantum_pacat_8ms $(quantum_of 2 "${pacat_8ms[@]}")"
