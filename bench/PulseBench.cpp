@@ -156,10 +156,13 @@ int main(int argc, char* argv[]) {
             }
             std::this_thread::sleep_for(8s);     // past the 5 s the synthesizer's stream waits
         }
-        std::printf("first_note_ms_median %.1f\nfirst_note_ms_range %.1f-%.1f\nfirst_note_count %zu\n", Median(first),
-                    Min(first), Max(first), first.size());
-        std::printf("steady_note_ms_median %.1f\nsteady_note_ms_range %.1f-%.1f\nsteady_note_count %zu\n",
-                    Median(steady), Min(steady), Max(steady), steady.size());
+        const auto print = [](const char* name, const std::vector<double>& ms) {
+            std::printf("%s_count %zu\n", name, ms.size());
+            if (!ms.empty())
+                std::printf("%s_ms_median %.1f\n%s_ms_range %.1f-%.1f\n", name, Median(ms), name, Min(ms), Max(ms));
+        };
+        print("first_note", first);
+        print("steady_note", steady);
     }
     Stop(client);
     return 0;
