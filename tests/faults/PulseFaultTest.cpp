@@ -5,11 +5,12 @@
 // server (a null sink on a socket of its own); skipped where the pulseaudio
 // program is not installed.
 
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 #include "MidiOut.h"
 #include "PulseServer.h"
 #include "SongRig.h"
 #include "TestSoundFont.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 // socket in a directory of its own; PULSE_SERVER points every client of the
 // test process (and the pactl it runs) at it.
 
+#include "Waiting.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,15 +17,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 class PulseServer {
 public:

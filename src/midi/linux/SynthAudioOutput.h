@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JackServer.h"
+#include "JackSession.h"
 #include "PulseAudioOutput.h"
 #include "SynthEngine.h"
 

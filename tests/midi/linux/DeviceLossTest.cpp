@@ -2,7 +2,7 @@
 // USB interface pulled out, its soft synth quit). None exists on a build
 // machine, so the part that decides is fed what the sequencer would deliver.
 
-#include "SequencerAnnounce.h"
+#include "PortExitTracker.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
