@@ -15,8 +15,9 @@ public:
     PreciseWait(const PreciseWait&) = delete;
     PreciseWait& operator=(const PreciseWait&) = delete;
 
-    // Called by the waiting thread around a run of waits: a system whose
-    // sleeps are coarse raises its timer resolution only between the two.
+    // Called by the waiting thread around a run of waits: the thread asks for
+    // a priority that wakes it ahead of others where it may, and a system
+    // whose sleeps are coarse raises its timer resolution only between the two.
     void BeginFineWaits();
     void EndFineWaits();
 

@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 namespace {
@@ -10,6 +12,12 @@ namespace {
 // The interruptible wait ends this long before the deadline; the rest is one
 // absolute sleep on CLOCK_MONOTONIC, which the steady clock reads.
 constexpr std::chrono::milliseconds FinalSleep{2};
+
+// Real-time scheduling where the user may have it (root, or the audio group's
+// rtprio limit that JACK's set-up grants): a busy machine then no longer
+// delays the step's wake-up. Below JACK's and the synthesizer's audio
+// threads, which must never wait for a song step.
+constexpr int ClockPriority = 5;
 
 timespec ToTimespec(PreciseWait::TimePoint moment) {
     const auto since = moment.time_since_epoch();
@@ -29,7 +37,11 @@ struct PreciseWait::Impl {
 PreciseWait::PreciseWait() : impl(std::make_unique<Impl>()) {}
 PreciseWait::~PreciseWait() = default;
 
-void PreciseWait::BeginFineWaits() {}
+void PreciseWait::BeginFineWaits() {
+    sched_param param{};
+    param.sched_priority = ClockPriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param); // refused: ordinary scheduling
+}
 void PreciseWait::EndFineWaits() {}
 
 bool PreciseWait::Until(TimePoint deadline) {

@@ -52,6 +52,8 @@ PreciseWait::PreciseWait() : impl(std::make_unique<Impl>()) {}
 PreciseWait::~PreciseWait() { EndFineWaits(); }
 
 void PreciseWait::BeginFineWaits() {
+    // The waiting thread is woken ahead of the window's and the others'.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
     if (impl->timer || impl->periodRaised) return;
     impl->periodRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
 }
