@@ -1,13 +1,14 @@
 // The song clock's steps where the words reach the device, stamped at the
 // platform seam with CLOCK_MONOTONIC, while the window's thread is kept busy:
 //
-//   clock_bench alone | stalls | popup | all  [RUNS]
+//   clock_bench alone | stalls | popup | box | all  [RUNS]
 //
 // "stalls" blocks the window's thread for 50 ms every 200 ms (each stall
 // measured); "popup" opens the instrument list and walks it with the arrow
-// keys all through the song. Each step's error is taken against the grid of
-// the first step (t_first + n x 150 ms); the drift is the mean error of the
-// last ten steps less that of the first ten. Prints "name value" lines.
+// keys all through the song; "box" holds a modal message box up over it.
+// Each step's error is taken against the grid of the first step (t_first +
+// n x 150 ms); the drift is the mean error of the last ten steps less that
+// of the first ten. Prints "name value" lines.
 
 #include "Form1.h"
 #include "MidiPlatformFactory.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -139,6 +141,17 @@ RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& m
     play->click();
     if (mode == "stalls") stall.start();
     if (mode == "popup") browse.start();
+    if (mode == "box") {
+        QTimer::singleShot(200, &window, [&] {
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("box"), QStringLiteral("up"), QMessageBox::Ok, &window);
+            QTimer songEnd;
+            QObject::connect(&songEnd, &QTimer::timeout, [&] {
+                if (play->isEnabled()) box.done(0);
+            });
+            songEnd.start(20);
+            box.exec();
+        });
+    }
     while (!play->isEnabled()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     stall.stop();
     browse.stop();
@@ -158,7 +171,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::stoi(argv[2]) : 2;
     const std::filesystem::path directory = QCoreApplication::applicationDirPath().toStdU16String();
 
-    for (const std::string mode : {"alone", "stalls", "popup"}) {
+    for (const std::string mode : {"alone", "stalls", "popup", "box"}) {
         if (which != "all" && which != mode) continue;
         std::vector<double> errors, drifts, firsts, stalls;
         for (int run = 0; run < runs; ++run) {
