@@ -13,7 +13,9 @@
 #include <vector>
 
 // What the song player asks of the window. Each selection and slider change
-// has the same effect as the user's own change.
+// has the same effect as the user's own change. At the song's end the clock
+// is disabled and the play button enabled from the clock's own thread: the
+// first must not wait for that thread, the second must reach the window's.
 class SongHost {
 public:
     virtual ~SongHost() = default;
