@@ -6,8 +6,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="${1:-$root/build-tsan}"
 
+source "$root/scripts/lib/sanitizer-env.sh"
+use_thread_sanitizer
 export JACK_NO_START_SERVER=1
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp:print_suppressions=0"
 
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONWICK_SANITIZE_THREAD=ON \
   -DTONWICK_WINDOW=OFF -DTONWICK_BENCHMARKS=OFF

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +55,7 @@ private:
 
     SharedPerformance& performance;
     SongHost& host;
-    std::ifstream song;
+    std::vector<std::string> song; // its lines, read whole at the start
+    std::size_t nextLine = 0;
     std::atomic<bool> playing = false;
 };

@@ -7,7 +7,7 @@
 // the display connection breaks.
 #include "Form1.h"
 #include "LibraryLog.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 #include "ProgramEnd.h"
 
 #include <QApplication>
