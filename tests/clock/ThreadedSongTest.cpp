@@ -81,13 +81,16 @@ TEST(ThreadedSongTest, TheShippedSongSendsTheSameWordsOnItsClockAsStepByStep) {
 }
 
 // Replays the words each device received, per handle, checking the rules a
-// receiver relies on; returns the notes left sounding on handles not closed.
+// receiver relies on; `sounding` holds the notes left sounding on handles not
+// closed. Each replay goes on from where the last one stopped.
 struct Receiver {
     std::map<std::string, std::set<int>> sounding; // by handle
     std::vector<std::string> faults;
+    std::size_t replayed = 0;
 
     void Replay(const std::vector<std::string>& calls) {
-        for (const std::string& call : calls) {
+        for (; replayed < calls.size(); ++replayed) {
+            const std::string& call = calls[replayed];
             std::istringstream in(call);
             std::string what, handle;
             in >> what >> handle;
@@ -122,7 +125,10 @@ TEST(ThreadedSongTest, TheWindowsActionsAndTheClocksStepsNeverInterleave) {
     constexpr KeyMap Map{0, 2, 4, 5, 7, 9, 11, 12, 14, 16, 17, 19, 21, 23, 24, 26, 28, 40, 52, 60, 62, 64, 64};
     for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);
-        Program program(300us);
+        // A tick of 1 ms: the clock's thread may run real-time scheduled,
+        // and must still leave this thread time to act between its steps.
+        Program program(1ms);
+        Receiver receiver;
         std::mt19937 random(seed);
         auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
         SharedPerformance& performance = program.performance;
@@ -149,7 +155,6 @@ TEST(ThreadedSongTest, TheWindowsActionsAndTheClocksStepsNeverInterleave) {
                 default: {
                     // Between two steps, whichever thread made them, the
                     // receiver hears what the slots say they sound.
-                    Receiver receiver;
                     performance.Act([&](PerformanceState& state, NoteOutput&) {
                         receiver.Replay(program.platform.calls);
                         const std::set<int> slots = SlotNotes(state);
@@ -174,7 +179,6 @@ TEST(ThreadedSongTest, TheWindowsActionsAndTheClocksStepsNeverInterleave) {
         }
         program.clock.Stop();
         program.midi.CloseDevice();
-        Receiver receiver;
         receiver.Replay(program.platform.calls);
         EXPECT_EQ(receiver.faults, std::vector<std::string>{});
         EXPECT_TRUE(receiver.sounding.empty());
