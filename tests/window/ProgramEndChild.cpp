@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
             window.SelectDeviceEntry(index);
             chosen = true;
         }
-        if (chosen && strikeAsked && window.Performance().RestrikeAllowed) {
+        if (chosen && strikeAsked && window.Performance().RestrikeAllowed()) {
             strikeAsked = 0;
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : &window, Qt::Key_5);
