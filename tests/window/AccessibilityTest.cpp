@@ -133,7 +133,7 @@ TEST_F(AccessibilityFixture, SlidersTakeValuesAsTheUsersMoveDoesAndSayThem) {
     EXPECT_EQ(transpose->maximumValue().toInt(), 63);
     EXPECT_EQ(transpose->minimumStepSize().toInt(), 1);
     transpose->setCurrentValue(37);
-    EXPECT_EQ(window->Performance().Transpose, 37);
+    EXPECT_EQ(window->Performance().Transpose(), 37);
     EXPECT_EQ(Find<QLabel>("Label2")->text(), QStringLiteral("C#"));
     EXPECT_EQ(Element("HScroll1")->text(QAccessible::Value), QStringLiteral("C#"));
     EXPECT_EQ(Element("HScroll1")->text(QAccessible::Description), QStringLiteral("C#"));
@@ -141,7 +141,7 @@ TEST_F(AccessibilityFixture, SlidersTakeValuesAsTheUsersMoveDoesAndSayThem) {
     QAccessibleValueInterface* volume = Element("HScroll2")->valueInterface();
     ASSERT_NE(volume, nullptr);
     volume->setCurrentValue(100);
-    EXPECT_EQ(window->Performance().Velocity, 100);
+    EXPECT_EQ(window->Performance().Velocity(), 100);
     EXPECT_EQ(Element("HScroll2")->text(QAccessible::Value), QStringLiteral("100"));
 }
 
@@ -206,7 +206,7 @@ TEST_F(AccessibilityFixture, AKeysPressActionStrikesItAsAClickDoesAndShowsNothin
     Press(Key(24));
     // Slot 0's previous key (0 at start) is released first.
     EXPECT_THAT(platform.Words(), ElementsAre(NoteOff(Transpose), NoteOn(Transpose + 24)));
-    EXPECT_EQ(window->Performance().LastKey[0], 24);
+    EXPECT_EQ(window->Performance().LastKey(0), 24);
     EXPECT_EQ(window->grab().toImage(), before) << "no key is highlighted";
 
     // Pressed again before the button poll: ignored, as a second click is.
