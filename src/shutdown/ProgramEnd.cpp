@@ -1,44 +1,38 @@
 #include "ProgramEnd.h"
 
-#include "Form1.h"
 #include "ShutdownNotifier.h"
 #include "ShutdownRequests.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
 std::atomic<ProgramEnd*> armed{nullptr};
 
+// Past this, an end asked from outside no longer waits for anything (a
+// library that hangs while it shuts down): the process goes as it is.
+constexpr std::chrono::seconds LastWait{3};
+
+void EndAnywayAfterLastWait(int exitCode) {
+    std::thread([exitCode] {
+        std::this_thread::sleep_for(LastWait);
+        std::_Exit(exitCode);
+    }).detach();
+}
+
 } // namespace
 
-ProgramEnd::ProgramEnd(Form1& window, std::unique_ptr<MidiPlatform>& platform) : window(window), platform(platform) {
+ProgramEnd::ProgramEnd(std::function<void()> releaseQuietly, std::unique_ptr<MidiPlatform>& platform)
+    : releaseQuietly(std::move(releaseQuietly)), platform(platform) {
     const std::intptr_t handle = shutdown_requests::Install();
     if (handle != -1) WatchShutdownRequests(handle, [this] { OnRequest(); }, this);
 
     // Also after the window has closed: releasing twice does nothing.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { this->window.ReleaseDeviceQuietly(); });
-
-    // exit() runs its handlers in the reverse order of their registration:
-    // the hook is registered once the MIDI platform's libraries are loaded
-    // (the window's start-up loads them; this loads them if it has not yet),
-    // so that it runs before their own handlers tear them down.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            std::string name;
-            if (this->platform) this->platform->DeviceName(MidiMapperId, name);
-            static const bool hookInstalled = std::atexit([] {
-                if (ProgramEnd* end = armed.exchange(nullptr)) end->AtExit();
-            }) == 0;
-            (void)hookInstalled;
-            armed = this;
-        },
-        Qt::QueuedConnection);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { this->releaseQuietly(); });
 }
 
 ProgramEnd::~ProgramEnd() {
@@ -46,11 +40,25 @@ ProgramEnd::~ProgramEnd() {
     armed.compare_exchange_strong(self, nullptr);
 }
 
+void ProgramEnd::ArmExitHook() {
+    static const bool hookInstalled = std::atexit([] {
+        if (ProgramEnd* end = armed.exchange(nullptr)) end->AtExit();
+    }) == 0;
+    (void)hookInstalled;
+    armed = this;
+}
+
+// Not Power's path: that one shows a box for a release that fails, and a box
+// here would hold the end of the session for ever. exit() also ends the
+// event loop of a box already up.
 void ProgramEnd::OnRequest() {
     const int request = shutdown_requests::Take();
-    if (request == 0) return;
-    window.close(); // Power's path: the notes are released, the device closed
-    QCoreApplication::exit(shutdown_requests::ExitCode(request));
+    if (request == 0 || ending) return;
+    ending = true;
+    const int exitCode = shutdown_requests::ExitCode(request);
+    EndAnywayAfterLastWait(exitCode);
+    releaseQuietly();
+    QCoreApplication::exit(exitCode);
     shutdown_requests::Done();
 }
 
@@ -63,6 +71,7 @@ void ProgramEnd::OnRequest() {
 // before the libraries' own exit handlers run.
 void ProgramEnd::AtExit() {
     if (std::this_thread::get_id() != windowThread) return;
-    window.ReleaseDeviceQuietly();
+    EndAnywayAfterLastWait(EXIT_FAILURE); // as the toolkit's own exit(1)
+    releaseQuietly();
     platform.reset();
 }

@@ -45,7 +45,9 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
     : QMainWindow(parent),
       applicationDirectory(std::move(applicationDirectory)),
       report(std::move(report)),
-      midi(platform, [this](const std::string& text) { this->report(windowTitle(), QString::fromStdString(text)); }) {
+      midi(platform, [this](const std::string& text) {
+          if (!quiet) this->report(windowTitle(), QString::fromStdString(text));
+      }) {
     BuildElements();
     keyPreview = new KeyPreview(this);
     ConnectHandlers();
@@ -57,8 +59,9 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
 // However the program ends, the device is closed and no note is left hanging.
 Form1::~Form1() { midi.CloseDevice(); }
 
+// The box that may be up keeps its reporter: it is still running.
 void Form1::ReleaseDeviceQuietly() {
-    report = [](const QString&, const QString&) {};
+    quiet = true;
     midi.CloseDevice();
 }
 

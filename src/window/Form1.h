@@ -114,6 +114,7 @@ private:
     QMenu* mnu_File = nullptr;
     QAction* mnu_Close = nullptr;
     KeyPreview* keyPreview = nullptr;
+    bool quiet = false; // no MIDI failure is shown any more
     bool startUpQueued = false;
     bool startUpDone = false;
 };
