@@ -40,7 +40,18 @@ LinuxMidiPlatformImpl::~LinuxMidiPlatformImpl() {
     maker.reset();
 }
 
+// The list shows what is known now. Contacting JACK again (a server that
+// died and came back) waits for libjack: on the opening thread, for the
+// next listing, when there is one.
 int LinuxMidiPlatformImpl::DeviceCount() {
+    if (!opener) {
+        maker->Prepare();
+    } else if (!preparePosted.exchange(true)) {
+        opener->Post([this] {
+            preparePosted = false;
+            maker->Prepare();
+        });
+    }
     std::vector<PortInfo> listed = maker->ListPorts();
     std::lock_guard lock(mutex);
     ports = std::move(listed);
