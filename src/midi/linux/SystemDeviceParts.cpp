@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -149,10 +150,13 @@ private:
         if (session && !session->ServerRunning()) SetSession(nullptr);
     }
 
+    // The session replaced is closed (a dead server's client: libjack waits
+    // for it) only once the listing's lock is let go.
     void SetSession(std::shared_ptr<JackSession> next) {
         session = std::move(next);
+        std::shared_ptr<JackSession> replaced;
         std::lock_guard lock(sessionMutex);
-        current = session;
+        replaced = std::exchange(current, session);
     }
 
     const std::vector<std::filesystem::path> soundFontCandidates;
