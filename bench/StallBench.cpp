@@ -16,7 +16,7 @@
 #include "Form1.h"
 #include "JackServerProcess.h"
 #include "LibraryLog.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,15 +5,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-bench}"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONWICK_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench stall_bench >/dev/null
 bin="$build/bin"
 work="$(mktemp -d)"
-pids=()
+source "$root/scripts/lib/servers.sh"
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  stop_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,31 +39,19 @@ first_p50=$(inprocess first BM_NoteOnToFirstSample/iterations:65 first_sample_fr
 first_max=$(inprocess first BM_NoteOnToFirstSample/iterations:65 first_sample_frame_max)
 
 # The whole program under Xvfb, with a dummy JACK server of its own.
-display=":$((90 + $$ % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY="$display" QT_QPA_PLATFORM=xcb
-sleep 1
+start_xvfb
+export QT_QPA_PLATFORM=xcb
 
-start_jack() { # period
-  export JACK_DEFAULT_SERVER="tonwick-bench-$$-$1"
-  jackd -n "$JACK_DEFAULT_SERVER" -r -t 5000 -d dummy -r 48000 -p "$1" >/dev/null 2>&1 &
-  jack_pid=$!
-  for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && return; sleep 0.1; done
-  echo "jackd did not start" >&2
-  exit 1
-}
-stop_jack() { kill "$jack_pid"; wait "$jack_pid" 2>/dev/null || true; }
 value() { awk -v key="$2" '$1 == key { print $2 }' "$work/$1"; }
 
-start_jack 256
+start_jackd 256
 "$bin/program_bench" startup "$bin/tonwick" "$bin/floor_window" 11 >"$work/startup"
 "$bin/program_bench" idle "$bin/tonwick" 10 >"$work/idle256"
 "$bin/program_bench" play "$bin/tonwick" >"$work/play"
-stop_jack
-start_jack 64
+stop_jackd
+start_jackd 64
 "$bin/program_bench" idle "$bin/tonwick" 10 >"$work/idle64"
-stop_jack
+stop_jackd
 
 # Instrument switching against FluidR3_GM (142 MB, samples loaded as chosen).
 # Not in scripts/setup.sh: the package makes itself the system's default GM

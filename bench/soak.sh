@@ -9,20 +9,12 @@ build="${1:-$root/build}"
 songs="${2:-50}"
 tick="${3:-10}"
 
-cmake -S "$root" -B "$build" -DTONWICK_BENCHMARKS=ON >/dev/null
+cmake -S "$root" -B "$build" -DTONWICK_PROGRAM_ONLY=OFF -DTONWICK_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target tonwick_soak
 
 export QT_QPA_PLATFORM=offscreen
-export JACK_NO_START_SERVER=1
-export JACK_DEFAULT_SERVER="tonwick-soak-$$"
-log="$(mktemp)"
-jackd -n "$JACK_DEFAULT_SERVER" -r -t 5000 -d dummy -r 48000 -p 256 >"$log" 2>&1 &
-jack=$!
-trap 'kill "$jack" 2>/dev/null; wait "$jack" 2>/dev/null; rm -f "$log"' EXIT
-if [[ "$(jack_wait -w -t 10 -s "$JACK_DEFAULT_SERVER" 2>/dev/null)" != "server is available" ]]; then
-  echo "jackd did not start:" >&2
-  cat "$log" >&2
-  exit 1
-fi
+source "$root/scripts/lib/servers.sh"
+trap stop_servers EXIT
+start_jackd 256
 
 "$build/bin/tonwick_soak" "$songs" "$tick"

@@ -1,14 +1,18 @@
-// The instrument-name decoder on any bytes: well-formed UTF-8 decodes to
-// exactly its characters (a leading BOM skipped), anything else is read as
-// GB18030, and lines break at LF with a CR before it dropped.
+// The data files' text reader on any bytes: a leading BOM is skipped, then
+// well-formed UTF-8 decodes to exactly its characters and anything else is
+// read as GB18030 (Qt's decoder the oracle); lines break at LF with a CR
+// before it dropped.
 
 #include "FuzzCheck.h"
 #include "TextFile.h"
 #include "Utf8Oracle.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,22 +34,25 @@ QStringList ExpectedLines(const QString& text) {
     return lines;
 }
 
-std::string Describe(const QStringList& lines) {
-    return "[" + lines.join(QStringLiteral("|")).toStdString() + "] " + std::to_string(lines.size()) + " lines";
+std::string Describe(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "|" : "") + lines[i];
+    return "[" + text + "] " + std::to_string(lines.size()) + " lines";
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QStringList lines = DecodeTextLines(bytes);
+    std::string_view view(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::string> lines = DecodeTextLines(view);
+
+    if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
+    const QByteArray bytes(view.data(), static_cast<qsizetype>(view.size()));
 
     QString text;
-    if (const auto points = DecodeUtf8Strictly(std::string_view(bytes.constData(), size))) {
-        std::u32string_view chars = *points;
-        if (chars.starts_with(U'\uFEFF')) chars.remove_prefix(1);
+    if (const auto points = DecodeUtf8Strictly(view)) {
         // Built by hand: QString::fromUcs4 would itself drop a further BOM.
-        for (const char32_t c : chars) {
+        for (const char32_t c : *points) {
             if (QChar::requiresSurrogates(c)) {
                 text.append(QChar(QChar::highSurrogate(c)));
                 text.append(QChar(QChar::lowSurrogate(c)));
@@ -58,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(gb18030.isValid(), "no GB18030 decoder");
         text = gb18030.decode(bytes);
     }
-    const QStringList expected = ExpectedLines(text);
+    // Compared as UTF-8: QString::fromUtf8 would drop a BOM starting a line.
+    std::vector<std::string> expected;
+    for (const QString& line : ExpectedLines(text)) expected.push_back(line.toStdString());
     FUZZ_CHECK(lines == expected, "decoded " + Describe(lines) + ", expected " + Describe(expected));
     return 0;
 }

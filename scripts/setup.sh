@@ -1,27 +1,83 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the piano needs to build, run and test, and
-# only those that are missing. Run as root on Debian 12.
+# Installs the Debian packages the piano needs, only those that are missing.
+# Run as root on Debian 12.
+#   setup.sh run    what building and running the program needs (scripts/start.sh)
+#   setup.sh test   that and everything the tests, benchmarks, cross-build,
+#                   package checks and fuzzing need (scripts/test.sh; the default)
 set -euo pipefail
+part="${1:-test}"
 
-packages=(
-  g++ cmake make pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  librtmidi-dev libfluidsynth-dev libjack-jackd2-dev libasound2-dev
-  timgm6mb-soundfont fonts-wqy-zenhei
-  libgtest-dev libgmock-dev libbenchmark-dev
-  jackd2 xvfb xauth
-  clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix googletest wine wine64
-  libxcb1-dev libxcb-xtest0-dev
-  nsis zstd imagemagick xdotool unzip
-  build-essential debhelper dpkg-dev lintian mmdebstrap appstream desktop-file-utils man-db
+# Building and running the program.
+run_packages=(
+  # compiler and build
+  g++
+  cmake
+  make
+  pkg-config
+  # Qt 6 Widgets (libgl-dev: Qt's CMake files ask for OpenGL; the xcb platform plugin)
+  qt6-base-dev
+  qt6-base-dev-tools
+  qt6-qpa-plugins
+  libgl-dev
+  # MIDI output: RtMidi, FluidSynth, JACK and ALSA
+  librtmidi-dev
+  libfluidsynth-dev
+  libjack-jackd2-dev
+  libasound2-dev
+  # a General MIDI soundfont for the built-in synthesizer, a CJK font for the captions
+  timgm6mb-soundfont
+  fonts-wqy-zenhei
 )
 
-# A private PulseAudio server for the fault tests, unless PipeWire's own
-# PulseAudio server is installed (the two packages conflict).
-if ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q "install ok installed"; then
-  packages+=(pulseaudio)
-fi
+# The tests, benchmarks and the other passes of scripts/test.sh.
+test_packages=(
+  # unit tests and benchmarks
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  # private servers: JACK (also jack_midi_dump), X (Xvfb)
+  jackd2
+  xvfb
+  xauth
+  # the program benchmark's clicks (XTEST)
+  libxcb1-dev
+  libxcb-xtest0-dev
+  # fuzzing (libFuzzer)
+  clang
+  libclang-rt-14-dev
+  # the Windows pass: MinGW-w64, GoogleTest's sources, Wine, the installer, the screenshot
+  g++-mingw-w64-x86-64-posix
+  googletest
+  wine
+  wine64
+  nsis
+  zstd
+  imagemagick
+  xdotool
+  unzip
+  # the package pass
+  build-essential
+  debhelper
+  dpkg-dev
+  lintian
+  mmdebstrap
+  appstream
+  desktop-file-utils
+  man-db
+)
+
+case "$part" in
+  run) packages=("${run_packages[@]}") ;;
+  test)
+    packages=("${run_packages[@]}" "${test_packages[@]}")
+    # A private PulseAudio server for the fault tests, unless PipeWire's own
+    # PulseAudio server is installed (the two packages conflict).
+    if ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q "install ok installed"; then
+      packages+=(pulseaudio)
+    fi
+    ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -50,6 +50,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 echo "$mode" >"$build/configured-for"
 cmake --build "$build" --parallel "$(nproc)"
 
+source "$root/scripts/lib/servers.sh"
 source "$root/scripts/windows/wine-prefix.sh"
 source "$root/scripts/windows/play-under-wine.sh"
 source "$root/scripts/windows/install-under-wine.sh"
@@ -57,10 +58,9 @@ source "$root/scripts/windows/install-under-wine.sh"
 # Wine reads the programs' command lines and file names as UTF-8.
 export LC_ALL=C.UTF-8
 prefix_root="$(mktemp -d)"
-xvfb=""
 finish() {
   stop_wine_prefix
-  if [[ -n "$xvfb" ]]; then kill "$xvfb" 2>/dev/null || true; fi
+  stop_servers
   rm -rf "$prefix_root"
 }
 trap finish EXIT
@@ -68,12 +68,7 @@ trap finish EXIT
 if [[ -n "$qt_prefix" ]]; then
   # The window needs a display; Wine's desktop is made with the prefix, so
   # the display comes first.
-  exec 4>"$prefix_root/display"
-  Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [[ -s "$prefix_root/display" ]] && break; sleep 0.1; done
-  exec 4>&-
-  export DISPLAY=":$(cat "$prefix_root/display")"
+  start_xvfb
 fi
 echo "Creating a Wine prefix in $prefix_root/wine"
 start_wine_prefix "$prefix_root"

@@ -1,22 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test, then builds and runs
-# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test: installs what is missing, then runs each pass in turn; the
+# first that fails ends the run. Each pass is a script of its own and can be
+# run alone.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" test
 
+# No pass uses the machine's display or starts a JACK server by accident.
 export QT_QPA_PLATFORM=offscreen
 export JACK_NO_START_SERVER=1
 
-bash "$root/scripts/build.sh" "$root/build" -DTONWICK_BENCHMARKS=ON
-ctest --test-dir "$root/build" --output-on-failure --timeout 300
-
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-bash "$root/scripts/build.sh" "$root/build-sanitize" -DTONWICK_SANITIZE=ON -DTONWICK_BENCHMARKS=OFF
-ctest --test-dir "$root/build-sanitize" --output-on-failure --timeout 600
-bash "$root/scripts/fuzz.sh" 60
-bash "$root/scripts/test-windows.sh"
-# The Debian package: lint, metadata, and a clean Debian 12 install (root).
-bash "$root/scripts/test-package.sh"
+bash "$root/scripts/test-linux.sh"      # the build and every test
+bash "$root/scripts/test-sanitizers.sh" # again under ASan and UBSan
+bash "$root/scripts/fuzz.sh" 60         # the data-file readers fuzzed
+bash "$root/scripts/test-windows.sh"    # cross-built, run under Wine
+bash "$root/scripts/test-package.sh"    # the Debian package on a clean Debian 12

@@ -1,9 +1,9 @@
 #include "KeyboardPlay.h"
 
 #include "DataFile.h"
+#include "TextFile.h"
+#include "Utf8.h"
 
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -104,40 +104,6 @@ FieldValue ReadKey(std::string_view field, std::int16_t& key) {
     return FieldValue::Key;
 }
 
-// Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates
-// (U+D800..U+DFFF), nothing above U+10FFFF. The lead byte fixes the length
-// and the allowed range of the second byte; later bytes are 80..BF.
-bool IsValidUtf8(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        unsigned char secondLow = 0x80, secondHigh = 0xBF;
-        if (lead < 0x80) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) secondLow = 0xA0;  // overlong below U+0800
-            if (lead == 0xED) secondHigh = 0x9F; // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) secondLow = 0x90;  // overlong below U+10000
-            if (lead == 0xF4) secondHigh = 0x8F; // above U+10FFFF
-        } else {
-            return false; // continuation byte, C0/C1 (always overlong) or F5..FF
-        }
-        if (length > text.size() - i) return false;
-        if (length > 1 && (byte(i + 1) < secondLow || byte(i + 1) > secondHigh)) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // A field is quoted in a message, which is UTF-8. A file saved in the Chinese
 // code page would make its bytes unreadable there, so they show as "?". A
 // long field is cut at a character boundary so the message stays readable.
@@ -165,13 +131,12 @@ std::vector<std::string> LoadKeyMap(KeyMap& keyMap, const std::filesystem::path&
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return {"找不到键位文件 " + name};
     if (std::filesystem::is_directory(file, error)) return {"无法读取键位文件 " + name};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {"无法读取键位文件 " + name};
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return {"无法读取键位文件 " + name};
+    const std::optional<std::string> content = ReadDataFileBytes(file);
+    if (!content) return {"无法读取键位文件 " + name};
 
-    std::string_view text = content;
-    if (text.starts_with(Utf8Bom)) text.remove_prefix(Utf8Bom.size());
+    // The fields are numbers, split on bytes that are never part of a
+    // character in UTF-8 or GB18030; only a message quotes a field.
+    const std::string_view text = WithoutByteOrderMark(*content);
 
     std::vector<std::string> problems;
     const std::vector<std::string_view> fields = SplitFields(text, MostValues);

@@ -1,6 +1,7 @@
 #include "SongPlayer.h"
 
 #include "DataFile.h"
+#include "TextFile.h"
 
 #include <climits>
 #include <system_error>
@@ -83,18 +84,10 @@ std::vector<std::string> SongPlayer::StartSong(const std::filesystem::path& appl
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return {"找不到乐曲文件 " + DataFileName(file)};
     if (std::filesystem::is_directory(file, error)) return {"无法打开乐曲文件 " + DataFileName(file)};
-    song.clear();
-    song.open(file, std::ios::binary);
-    if (!song.is_open()) return {"无法打开乐曲文件 " + DataFileName(file)};
-
-    // Step over a byte order mark so the first line reads as a number.
-    char head[Utf8Bom.size()] = {};
-    song.read(head, static_cast<std::streamsize>(Utf8Bom.size()));
-    if (song.gcount() != static_cast<std::streamsize>(Utf8Bom.size()) ||
-        std::string_view(head, Utf8Bom.size()) != Utf8Bom) {
-        song.clear();
-        song.seekg(0);
-    }
+    std::optional<std::vector<std::string>> lines = ReadTextLines(file);
+    if (!lines) return {"无法打开乐曲文件 " + DataFileName(file)};
+    song = std::move(*lines);
+    nextLine = 0;
     playing = true;
 
     host.SelectDeviceEntry(SongDeviceEntry);
@@ -108,14 +101,13 @@ std::vector<std::string> SongPlayer::StartSong(const std::filesystem::path& appl
 void SongPlayer::SongStep() {
     if (!playing) return;
 
-    std::string line;
-    if (!std::getline(song, line)) {
+    if (nextLine == song.size()) {
         // A song without its end marker ends at the end of the file.
         StopSong();
         return;
     }
 
-    const SongLine step = ParseSongLine(line);
+    const SongLine step = ParseSongLine(song[nextLine++]);
     if (step.IsEnd) {
         StopSong();
         return;
@@ -136,7 +128,7 @@ void SongPlayer::SongStep() {
 void SongPlayer::StopSong() {
     if (!playing) return;
     playing = false;
-    song.close();
+    song.clear();
     host.SetSongClockEnabled(false);
     host.SetPlayButtonEnabled(true);
     MuteAllKeys(state, out);

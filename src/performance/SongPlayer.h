@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +45,7 @@ private:
     PerformanceState& state;
     NoteOutput& out;
     SongHost& host;
-    std::ifstream song;
+    std::vector<std::string> song; // its lines, read whole at the start
+    std::size_t nextLine = 0;
     bool playing = false;
 };

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTimer>
 
 namespace {
@@ -102,16 +103,20 @@ void Form1::StartUp() {
 
 void Form1::LoadInstrumentNames() {
     const std::filesystem::path path = applicationDirectory / "genmidi.txt";
-    const std::optional<QStringList> names = ReadTextLines(PathText(path));
-    if (!names) {
+    const std::optional<std::vector<std::string>> lines = ReadTextLines(path);
+    if (!lines) {
         report(windowTitle(), QStringLiteral("找不到乐器名称文件 %1").arg(PathText(path)));
         return;
     }
-    ComSounds->addItems(*names);
-    if (names->size() <= DefaultInstrument) {
+    // Each name as it is: fromUtf8 would drop a byte order mark starting one.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringList names;
+    for (const std::string& line : *lines) names.append(utf8.decode(QByteArrayView(line.data(), std::ssize(line))));
+    ComSounds->addItems(names);
+    if (names.size() <= DefaultInstrument) {
         report(windowTitle(), QStringLiteral("乐器名称文件 %1 只有 %2 行，无法选择第 %3 号乐器")
                                   .arg(PathText(path))
-                                  .arg(names->size())
+                                  .arg(names.size())
                                   .arg(DefaultInstrument));
         return;
     }

@@ -12,9 +12,10 @@
 #include "JackServerProcess.h"
 #include "MidiOut.h"
 #include "SongRig.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 #include "TestSoundFont.h"
 #include "VectorDeviceList.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -64,15 +65,6 @@ private:
 // The peer that hears the song.
 constexpr const char* CaptureClient = "tonwick-capture";
 constexpr const char* CapturePortName = "tonwick-capture:in";
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 class JackFault : public testing::Test {
 protected:

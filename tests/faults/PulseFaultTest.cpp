@@ -4,10 +4,11 @@
 // private PulseAudio server (a null sink on a socket of its own); skipped
 // where the pulseaudio program is not installed.
 
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 #include "MidiOut.h"
 #include "SongRig.h"
 #include "TestSoundFont.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // `pulseaudio` on a socket in a directory of its own, with one null sink;
 // PULSE_SERVER points every client of the test at it.

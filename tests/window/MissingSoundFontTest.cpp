@@ -3,7 +3,7 @@
 #include "WindowFixture.h"
 
 #include "JackServerProcess.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 
 #include <gmock/gmock.h>
 

@@ -5,7 +5,7 @@
 
 #include "JackCapture.h"
 #include "JackServerProcess.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 
 #include <gmock/gmock.h>
 #include <QScopeGuard>

@@ -9,7 +9,7 @@
 // program ends.
 #include "Form1.h"
 #include "LibraryLog.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 #include "ProgramEnd.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SequencerAnnounce.h"
+#include "PortExitTracker.h"
 
 #include <memory>
 #include <mutex>

@@ -12,7 +12,7 @@
 #include <vector>
 
 // What the platform's devices are made of. The system's parts are FluidSynth,
-// its audio output and RtMidi ports (CreateSystemDeviceParts); tests put in
+// its audio output and RtMidi ports (SystemDeviceParts.h); tests put in
 // slow, counting or failing ones.
 
 // A loaded synthesizer: soundfont and settings, no sound output of its own.
@@ -71,8 +71,3 @@ public:
     using LostPartCollector = std::function<OutputParts()>;
     virtual void SetLostPartCollector(LostPartCollector) {}
 };
-
-// The system's parts: the first soundfont among `soundFontCandidates`, the
-// audio drivers in `audioDrivers` order, ALSA and JACK ports.
-std::unique_ptr<DevicePartMaker> CreateSystemDeviceParts(std::vector<std::filesystem::path> soundFontCandidates,
-                                                         std::vector<std::string> audioDrivers);

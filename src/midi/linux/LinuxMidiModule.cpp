@@ -1,7 +1,7 @@
 #include "LinuxMidiModule.h"
 
 #include "LibraryLog.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 
 extern "C" __attribute__((visibility("default"))) MidiPlatform*
 TonwickCreateLinuxMidiPlatform(const std::filesystem::path& applicationDirectory, PostToOwner post) {

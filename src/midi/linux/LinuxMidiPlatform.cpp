@@ -1,23 +1,20 @@
 // The platform's calls from its owner's thread: the device list, handles and
-// what is sent to them. Opening is in DeviceOpening.cpp.
-
-#include "LinuxMidiPlatform.h"
+// what is sent to them. Opening is in LinuxMidiPlatformOpening.cpp.
 
 #include "LibraryLog.h"
-#include "LinuxMidiPlatformImpl.h"
-#include "SoundFontSearch.h"
-#include "SynthAudioOutput.h"
+#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 
 #include <cstdio>
 
-LinuxMidiPlatformImpl::LinuxMidiPlatformImpl(std::unique_ptr<DevicePartMaker> maker, PostToOwner post, Now now)
+LinuxMidiPlatform::LinuxMidiPlatform(std::unique_ptr<DevicePartMaker> maker, PostToOwner post, Now now)
     : maker(std::move(maker)), post(std::move(post)), now(now ? std::move(now) : Now(&Clock::now)) {
     library_log::Install();
     this->maker->SetLostPartCollector([this] { return CollectReleasable(); });
     if (this->post) opener = std::make_unique<OpeningThread>([this] { this->maker->Prepare(); });
 }
 
-LinuxMidiPlatformImpl::~LinuxMidiPlatformImpl() {
+LinuxMidiPlatform::~LinuxMidiPlatform() {
     OutputParts parts;
     {
         // An open in progress ends as soon as it can and keeps nothing.
@@ -43,7 +40,7 @@ LinuxMidiPlatformImpl::~LinuxMidiPlatformImpl() {
 // The list shows what is known now. Contacting JACK again (a server that
 // died and came back) waits for libjack: on the opening thread, for the
 // next listing, when there is one.
-int LinuxMidiPlatformImpl::DeviceCount() {
+int LinuxMidiPlatform::DeviceCount() {
     if (!opener) {
         maker->Prepare();
     } else if (!preparePosted.exchange(true)) {
@@ -59,7 +56,7 @@ int LinuxMidiPlatformImpl::DeviceCount() {
     return static_cast<int>(ports.size());
 }
 
-MidiResult LinuxMidiPlatformImpl::DeviceName(int id, std::string& name) {
+MidiResult LinuxMidiPlatform::DeviceName(int id, std::string& name) {
     if (id == MidiMapperId) {
         // Always listed, as the mapper is: without a soundfont its open says
         // what is missing.
@@ -72,7 +69,7 @@ MidiResult LinuxMidiPlatformImpl::DeviceName(int id, std::string& name) {
     return midi_result::NoError;
 }
 
-MidiResult LinuxMidiPlatformImpl::Open(int id, MidiHandle& handle) {
+MidiResult LinuxMidiPlatform::Open(int id, MidiHandle& handle) {
     std::optional<PortInfo> port;
     if (id == MidiMapperId) {
         // Cheap checks fail at once, as they always have.
@@ -109,7 +106,7 @@ MidiResult LinuxMidiPlatformImpl::Open(int id, MidiHandle& handle) {
     return midi_result::NoError;
 }
 
-MidiResult LinuxMidiPlatformImpl::ShortMessage(MidiHandle handle, std::uint32_t word) {
+MidiResult LinuxMidiPlatform::ShortMessage(MidiHandle handle, std::uint32_t word) {
     MidiResult result = midi_result::NoError;
     std::string error;
     {
@@ -157,7 +154,7 @@ MidiResult LinuxMidiPlatformImpl::ShortMessage(MidiHandle handle, std::uint32_t 
     return Fail(result, std::move(error));
 }
 
-MidiResult LinuxMidiPlatformImpl::Close(MidiHandle handle) {
+MidiResult LinuxMidiPlatform::Close(MidiHandle handle) {
     {
         std::lock_guard lock(mutex);
         auto found = entries.find(handle);
@@ -177,16 +174,16 @@ MidiResult LinuxMidiPlatformImpl::Close(MidiHandle handle) {
     return midi_result::NoError;
 }
 
-std::string LinuxMidiPlatformImpl::ErrorText(MidiResult code) {
+std::string LinuxMidiPlatform::ErrorText(MidiResult code) {
     std::lock_guard lock(mailbox->mutex);
     return mailbox->texts.Text(code);
 }
 
-void LinuxMidiPlatformImpl::SetOpenFailureHandler(OpenFailureHandler handler) {
+void LinuxMidiPlatform::SetOpenFailureHandler(OpenFailureHandler handler) {
     mailbox->handler = std::move(handler);
 }
 
-std::optional<PortInfo> LinuxMidiPlatformImpl::ListedPort(int id) {
+std::optional<PortInfo> LinuxMidiPlatform::ListedPort(int id) {
     bool listed = false;
     {
         std::lock_guard lock(mutex);
@@ -198,12 +195,12 @@ std::optional<PortInfo> LinuxMidiPlatformImpl::ListedPort(int id) {
     return ports[static_cast<std::size_t>(id)];
 }
 
-std::string LinuxMidiPlatformImpl::NotListed(int id) {
+std::string LinuxMidiPlatform::NotListed(int id) {
     std::lock_guard lock(mutex);
     return "设备 " + std::to_string(id) + " 不在设备列表中（共 " + std::to_string(ports.size()) + " 个端口）";
 }
 
-MidiResult LinuxMidiPlatformImpl::Fail(MidiResult code, std::string detail) {
+MidiResult LinuxMidiPlatform::Fail(MidiResult code, std::string detail) {
     std::lock_guard lock(mailbox->mutex);
     mailbox->texts.Remember(code, std::move(detail));
     return code;
@@ -211,13 +208,13 @@ MidiResult LinuxMidiPlatformImpl::Fail(MidiResult code, std::string detail) {
 
 // The synthesizer's engine and audio output are still there: ready at once,
 // after a MIDI reset when nobody plays it.
-bool LinuxMidiPlatformImpl::ReuseSynthesizerLocked() {
+bool LinuxMidiPlatform::ReuseSynthesizerLocked() {
     if (!engine || !synthAudio || !synthAudio->Lost().empty()) return false;
     std::string ignored;
     return synthUsers > 0 || engine->Play(0xFF, ignored) == midi_result::NoError;
 }
 
-MidiHandle LinuxMidiPlatformImpl::AddEntryLocked(std::optional<PortInfo> port, State state) {
+MidiHandle LinuxMidiPlatform::AddEntryLocked(std::optional<PortInfo> port, State state) {
     const MidiHandle handle = nextHandle++;
     Entry& entry = entries[handle];
     entry.port = std::move(port);
@@ -228,7 +225,7 @@ MidiHandle LinuxMidiPlatformImpl::AddEntryLocked(std::optional<PortInfo> port, S
 
 // The synthesizer's audio output has gone: every entry playing it is lost,
 // and the engine is kept for the next open.
-void LinuxMidiPlatformImpl::MarkSynthesizerLostLocked(std::string why) {
+void LinuxMidiPlatform::MarkSynthesizerLostLocked(std::string why) {
     for (auto& [handle, entry] : entries) {
         if (entry.state != State::Ready || entry.port) continue;
         entry.state = State::Lost;
@@ -238,7 +235,7 @@ void LinuxMidiPlatformImpl::MarkSynthesizerLostLocked(std::string why) {
     if (synthAudio) retired.push_back(std::move(synthAudio));
 }
 
-void LinuxMidiPlatformImpl::MarkPortLostLocked(Entry& entry, std::string why) {
+void LinuxMidiPlatform::MarkPortLostLocked(Entry& entry, std::string why) {
     entry.state = State::Lost;
     entry.lostReason = std::move(why);
     if (entry.output) retired.push_back(std::move(entry.output));
@@ -246,7 +243,7 @@ void LinuxMidiPlatformImpl::MarkPortLostLocked(Entry& entry, std::string why) {
 
 // Shuts down retired parts: on the opening thread when there is one, so no
 // call waits for a JACK client to close or for an open in progress.
-void LinuxMidiPlatformImpl::ReleaseRetired() {
+void LinuxMidiPlatform::ReleaseRetired() {
     {
         std::lock_guard lock(mutex);
         if (retired.empty()) return;
@@ -256,21 +253,4 @@ void LinuxMidiPlatformImpl::ReleaseRetired() {
     } else {
         maker->Release({}); // the maker collects them (CollectReleasable)
     }
-}
-
-std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(const std::filesystem::path& applicationDirectory,
-                                                       PostToOwner post) {
-    return CreateLinuxMidiPlatform(SoundFontCandidates(applicationDirectory), SynthAudioOutput::DefaultDrivers(),
-                                    std::move(post));
-}
-
-std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(std::vector<std::filesystem::path> soundFontCandidates,
-                                                       std::vector<std::string> audioDrivers, PostToOwner post) {
-    return CreateLinuxMidiPlatform(CreateSystemDeviceParts(std::move(soundFontCandidates), std::move(audioDrivers)),
-                                   std::move(post));
-}
-
-std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(std::unique_ptr<DevicePartMaker> parts, PostToOwner post,
-                                                       std::function<std::chrono::steady_clock::time_point()> now) {
-    return std::make_unique<LinuxMidiPlatformImpl>(std::move(parts), std::move(post), std::move(now));
 }

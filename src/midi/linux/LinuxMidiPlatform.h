@@ -1,38 +1,113 @@
 #pragma once
 
+#include "DeviceParts.h"
+#include "ErrorTexts.h"
 #include "MidiPlatform.h"
+#include "OpeningThread.h"
+#include "PendingMessages.h"
 
-#include <chrono>
-#include <filesystem>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-// The name of device -1 in the device list.
-inline constexpr const char* BuiltInSynthesizerName = "内置 GM 合成器";
+// The texts of failures and the handler MidiOut gives, shared with tasks
+// posted to the owner's thread, so a task that runs after the platform has
+// gone does nothing.
+struct FailureMailbox {
+    std::mutex mutex;
+    ErrorTexts texts;
+    MidiPlatform::OpenFailureHandler handler; // owner's thread only
+};
 
-// The MIDI platform of this system: device -1 (the mapper) is the built-in
-// General MIDI synthesizer, devices 0 to N-1 are the MIDI output ports that
-// the ALSA sequencer and then JACK report. `applicationDirectory` is where a
-// "default.sf2" beside the program is looked for.
+// The Linux MIDI platform. Its calls (LinuxMidiPlatform.cpp) keep a registry
+// of handles; opening a device and shutting parts down (LinuxMidiPlatformOpening.cpp)
+// run on an OpeningThread when the platform has an owner to post failures
+// to, otherwise in the caller's thread. Nothing the caller's thread does
+// waits for an open in progress.
 //
-// Given `post`, devices open on a thread of the platform's own (Open returns
-// at once; see MidiPlatform::SetOpenFailureHandler) and a JACK server is
-// contacted from the moment the platform exists. Without it every call
-// does its work before it returns.
-std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(const std::filesystem::path& applicationDirectory,
-                                                       PostToOwner post = {});
+// The built-in synthesizer is an engine (soundfont and settings) and its
+// audio output. The engine, once loaded, is kept for the platform's life:
+// the play button always comes back to the synthesizer. The audio output of
+// a synthesizer no longer chosen is kept until another device opens, so that
+// choosing the synthesizer again is immediate (a platform without a thread
+// of its own closes it on Close).
+class LinuxMidiPlatform final : public MidiPlatform {
+public:
+    using Clock = PendingMessages::Clock;
+    using Now = std::function<Clock::time_point()>;
 
-// The same platform with the places to look for the soundfont (the first
-// that exists is used; with none the mapper is listed but fails to open)
-// and the audio drivers to try for the mapper, in order, given explicitly.
-std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(std::vector<std::filesystem::path> soundFontCandidates,
-                                                       std::vector<std::string> audioDrivers, PostToOwner post = {});
+    LinuxMidiPlatform(std::unique_ptr<DevicePartMaker> maker, PostToOwner post, Now now);
+    ~LinuxMidiPlatform() override;
 
-class DevicePartMaker;
+    int DeviceCount() override;
+    MidiResult DeviceName(int id, std::string& name) override;
+    MidiResult Open(int id, MidiHandle& handle) override;
+    MidiResult ShortMessage(MidiHandle handle, std::uint32_t word) override;
+    MidiResult Close(MidiHandle handle) override;
+    std::string ErrorText(MidiResult code) override;
+    void SetOpenFailureHandler(OpenFailureHandler handler) override;
 
-// The platform over parts of the caller's choice (see DeviceParts.h), with
-// the clock that times messages sent while a device opens.
-std::unique_ptr<MidiPlatform> CreateLinuxMidiPlatform(std::unique_ptr<DevicePartMaker> parts, PostToOwner post,
-                                                       std::function<std::chrono::steady_clock::time_point()> now = {});
+private:
+    enum class State { Pending, Opening, Ready, Failed, Lost };
+
+    struct Entry {
+        State state = State::Pending;
+        std::optional<PortInfo> port; // none: the built-in synthesizer
+        PendingMessages queued;
+        // Set when the entry is closed, also while its open runs.
+        std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
+        std::unique_ptr<OutputPart> output; // a ready port
+        std::string lostReason;
+    };
+
+    struct OpenResult {
+        MidiResult code = midi_result::NoError;
+        std::string error;
+    };
+
+    // LinuxMidiPlatform.cpp
+    std::optional<PortInfo> ListedPort(int id);
+    std::string NotListed(int id);
+    MidiResult Fail(MidiResult code, std::string detail);
+    bool ReuseSynthesizerLocked();
+    MidiHandle AddEntryLocked(std::optional<PortInfo> port, State state);
+    void MarkSynthesizerLostLocked(std::string why);
+    void MarkPortLostLocked(Entry& entry, std::string why);
+    void ReleaseRetired();
+
+    // LinuxMidiPlatformOpening.cpp
+    void OpenInBackground(MidiHandle handle);
+    OpenResult OpenEntry(MidiHandle handle);
+    OpenResult OpenSynthesizer(const std::atomic<bool>& abandoned);
+    OpenResult Finish(MidiHandle handle, OpenResult result, std::unique_ptr<OutputPart> port);
+    static OpenResult FailEntryLocked(Entry& entry, OpenResult result);
+    static OpenResult AudioGone();
+    void RetireSpareAudioLocked();
+    OutputParts CollectReleasable();
+    void ReportLateFailure(MidiHandle handle, const OpenResult& result);
+
+    std::unique_ptr<DevicePartMaker> maker;
+    const PostToOwner post;
+    const Now now;
+    const std::shared_ptr<FailureMailbox> mailbox = std::make_shared<FailureMailbox>();
+
+    // The rest, shared by the caller's thread and the opening thread. Lock
+    // order: the maker's JACK lock before this one.
+    std::mutex mutex;
+    std::vector<PortInfo> ports; // the snapshot of the last DeviceCount
+    bool snapshotTaken = false;
+    std::map<MidiHandle, Entry> entries;
+    MidiHandle nextHandle = 1;
+    std::unique_ptr<EnginePart> engine;       // once loaded, until the platform goes
+    std::unique_ptr<OutputPart> synthAudio;   // the engine's audio output
+    int synthUsers = 0;                       // ready entries playing the synthesizer
+    OutputParts retired;                      // closed or lost, to shut down
+    std::atomic<bool> preparePosted{false};   // a Prepare waits on the opening thread
+
+    std::unique_ptr<OpeningThread> opener; // last: stops first
+};

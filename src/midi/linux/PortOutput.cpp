@@ -1,7 +1,7 @@
 #include "PortOutput.h"
 
 #include "AlsaPortWatch.h"
-#include "JackServer.h"
+#include "JackSession.h"
 #include "LibraryLog.h"
 #include "ShortMessage.h"
 

@@ -1,7 +1,7 @@
 #include "SynthAudioOutput.h"
 
 #include "AudioClientName.h"
-#include "JackServer.h"
+#include "JackSession.h"
 #include "LibraryLog.h"
 
 #include <jack/jack.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AudioStreamWatch.h"
-#include "JackServer.h"
+#include "JackSession.h"
 #include "SynthEngine.h"
 
 #include <memory>

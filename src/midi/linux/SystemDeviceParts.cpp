@@ -1,8 +1,9 @@
 // The system's device parts: FluidSynth, its audio output, RtMidi ports and
 // the one JACK session they share.
 
-#include "DeviceParts.h"
-#include "JackServer.h"
+#include "SystemDeviceParts.h"
+
+#include "JackSession.h"
 #include "SoundFontSearch.h"
 #include "SynthAudioOutput.h"
 #include "SynthEngine.h"

@@ -2,7 +2,7 @@
 
 #include "JackServerProcess.h"
 #include "LibraryLog.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 #include "TestSoundFont.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "AudioStreamWatch.h"
 #include "LibraryLog.h"
-#include "SequencerAnnounce.h"
+#include "PortExitTracker.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceParts.h"
+#include "Waiting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,9 +19,7 @@ class FakeDeviceParts final : public DevicePartMaker {
 public:
     // What each device received, by name ("synth" for the engine), and what
     // happened: "load", "audio", "open NAME", "release".
-    struct Log {
-        std::mutex mutex;
-        std::condition_variable changed;
+    struct Log : WatchedState {
         std::map<std::string, std::vector<std::uint32_t>> received;
         std::vector<std::string> events;
         std::set<std::string> released; // gates opened by the test
@@ -31,10 +30,7 @@ public:
         bool holdPrograms = false; // program changes play once Release("program")
 
         // Waits until `done` holds (under the lock); false after 5 s.
-        template <class Done> bool WaitUntil(Done done) {
-            std::unique_lock lock(mutex);
-            return changed.wait_for(lock, std::chrono::seconds(5), [&] { return done(); });
-        }
+        template <class Done> bool WaitUntil(Done done) { return WatchedState::WaitUntil(done, std::chrono::seconds(5)); }
         std::vector<std::uint32_t> Received(const std::string& device) {
             std::lock_guard lock(mutex);
             return received[device];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceParts.h"
+#include "Waiting.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -11,24 +12,14 @@
 // has begun and ended.
 class GatedDeviceParts final : public DevicePartMaker {
 public:
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
+    struct Gate : WatchedState {
         bool open = true;
         int entered = 0;
         int left = 0;
 
         void Close() { Set([&] { open = false; }); }
         void Open() { Set([&] { open = true; }); }
-        template <class Done> bool WaitUntil(Done done) {
-            std::unique_lock lock(mutex);
-            return changed.wait_for(lock, std::chrono::seconds(10), [&] { return done(); });
-        }
-        template <class Change> void Set(Change change) {
-            std::lock_guard lock(mutex);
-            change();
-            changed.notify_all();
-        }
+        template <class Done> bool WaitUntil(Done done) { return WatchedState::WaitUntil(done, std::chrono::seconds(10)); }
     };
 
     GatedDeviceParts(std::unique_ptr<DevicePartMaker> inner, std::shared_ptr<Gate> gate)

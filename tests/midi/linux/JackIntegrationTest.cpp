@@ -3,7 +3,7 @@
 #include "JackCapture.h"
 #include "JackServerProcess.h"
 #include "MidiOut.h"
-#include "LinuxMidiPlatform.h"
+#include "LinuxMidiPlatformFactory.h"
 #include "TestSoundFont.h"
 #include "VectorDeviceList.h"
 
