@@ -53,7 +53,6 @@ int main(int argc, char* argv[]) {
     });
     window.show();
     ProgramEnd end([&window] { window.ReleaseDeviceQuietly(); }, platform);
-    end.ArmExitHook();
 
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -66,6 +65,9 @@ int main(int argc, char* argv[]) {
             }
             window.SelectDeviceEntry(index);
             chosen = true;
+            // As main does: once the start-up's listing has met JACK, so
+            // that libjack's own exit handlers come before the hook.
+            end.ArmExitHook();
         }
         if (chosen && strikeAsked && window.Performance().RestrikeAllowed) {
             strikeAsked = 0;
