@@ -19,6 +19,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,12 +101,11 @@ int main(int argc, char* argv[]) {
     });
     window.show();
     auto* play = window.findChild<QPushButton*>(QStringLiteral("Command2"));
-    auto* clock = window.findChild<QTimer*>(QStringLiteral("Timer2"));
-    if (!play || !clock) {
-        std::fprintf(stderr, "the window has no play button or song clock\n");
+    if (!play) {
+        std::fprintf(stderr, "the window has no play button\n");
         return 1;
     }
-    clock->setInterval(tickMs);
+    window.SongTimer().SetPeriod(std::chrono::milliseconds(tickMs));
 
     // The first song is a warm-up: libraries and caches settle in it.
     int played = -1;

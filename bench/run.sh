@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-bench}"
 bash "$root/scripts/setup.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONWICK_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench stall_bench >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench pulse_bench clock_bench stall_bench >/dev/null
 bin="$build/bin"
 work="$(mktemp -d)"
 source "$root/scripts/lib/servers.sh"
@@ -37,6 +37,8 @@ voices64_ns=$(inprocess voices64 BM_RenderTwoVoices/64 real_time)
 voices256_ns=$(inprocess voices256 BM_RenderTwoVoices/256 real_time)
 first_p50=$(inprocess first BM_NoteOnToFirstSample/iterations:65 first_sample_frame_p50)
 first_max=$(inprocess first BM_NoteOnToFirstSample/iterations:65 first_sample_frame_max)
+# The song clock at the platform seam while the window's thread is kept busy.
+"$bin/clock_bench" all 2 >"$work/clock" 2>/dev/null
 
 # The whole program under Xvfb, with a dummy JACK server of its own.
 start_xvfb
@@ -52,6 +54,10 @@ stop_jackd
 start_jackd 64
 "$bin/program_bench" idle "$bin/tonwick" 10 >"$work/idle64"
 stop_jackd
+
+# The synthesizer on PulseAudio and PipeWire's PulseAudio server, beside VMPK
+# and pacat (servers of its own; about five minutes a round).
+bash "$root/bench/pulse.sh" "$bin" "${PULSE_ROUNDS:-1}" >"$work/pulse" || true
 
 # Instrument switching against FluidR3_GM (142 MB, samples loaded as chosen).
 # Not in scripts/setup.sh: the package makes itself the system's default GM
@@ -87,6 +93,9 @@ xruns() { # figure: no note / note held / nothing chosen, median (range)
   echo "${cells[0]} / ${cells[1]} / ${cells[2]}"
 }
 
+clock_row() { # mode
+  echo "$(value clock "clock_$1_p50_ms") / $(value clock "clock_$1_p99_ms") / $(value clock "clock_$1_max_ms") ms, drift $(value clock "clock_$1_drift_ms") ms"
+}
 fmt() { awk -v v="$1" -v s="$2" 'BEGIN { printf "%.*f", (v == "" ? 0 : '"${3:-1}"'), v / s }'; }
 period_ms() { awk -v f="$1" 'BEGIN { printf "%.2f", f / 48 }'; }
 cat <<TABLE
@@ -112,6 +121,10 @@ cat <<TABLE
 | Click on a key to the note-on at a JACK peer, p50 / p99 ($(value play click_count) clicks, period $(value play jack_period)) | $(value play click_p50_ms) / $(value play click_p99_ms) ms | — |
 | Song clock over the whole song, from the synthesizer's sound at the peer ($(value play song_steps) onsets found), error against t0 + n × 150 ms, p99 | $(value play song_error_p99_ms) ms | — |
 | Song clock drift, the last ten onsets against the first ten | $(value play song_drift_ms) ms | — |
+| Song clock at the platform seam, step error against the first step's 150 ms grid, p50 / p99 / max ($(value clock clock_alone_steps) steps, 2 songs): song alone | $(clock_row alone) | p99 ≤ 1 ms, no drift |
+| … the window's thread stalled 50 ms every 200 ms | $(clock_row stalls) | p99 ≤ 1 ms |
+| … the instrument list open and walked with the arrow keys | $(clock_row popup) | p99 ≤ 1 ms |
+| … a modal message box up | $(clock_row box) | p99 ≤ 1 ms |
 | The song's first step against its 150 ms grid, Play with the synthesizer already chosen (first onset $(value play first_step_chosen_after_click_ms) ms after the click) | $(value play first_step_chosen_error_ms) ms | within one period + 1 ms ($(period_ms "$(value play jack_period)") + 1 ms) |
 | The song's first step against its grid, Play after playing on a port (first onset $(value play first_step_after_port_after_click_ms) ms after the click) | $(value play first_step_after_port_error_ms) ms | within one period + 1 ms |
 | xruns while switching instruments: the synthesizer's cycles the JACK server reported unfinished while $(value xrun xrun_choices) FluidR3_GM instruments are chosen $(value xrun xrun_choice_interval_ms) ms apart (page cache emptied: $(value xrun xrun_eviction); period 64, $(value xrun xrun_scheduling); load average $(value xrun xrun_load_before)), median (range) of $(value xrun xrun_runs) runs: no note / note held / as long with nothing chosen | $(xruns synth_xruns) | 0 |
@@ -119,4 +132,32 @@ cat <<TABLE
 | The window thread's longest stall, a 1 ms probe's largest gap / the longest handler (a typed key every 10 ms, the device list every 50 ms), median (range) of $(value stall stall_runs) runs: the synthesizer opening with FluidR3_GM, instruments chosen meanwhile | $(stall synth) | 2 ms |
 | The same while the JACK server under the synthesizer is killed and started again | $(stall jack) | 2 ms |
 | The probe's largest gap with nothing to do, the machine's floor, median (range) | $(value stall stall_bare_median) ($(value stall stall_bare_range)) ms | — |
+TABLE
+
+# Every round's figure, " / " between rounds; "—" where not measured.
+all() { awk -v key="$1" '$1 == key { v = v (v == "" ? "" : " / ") $2 } END { print (v == "" ? "—" : v) }' "$work/pulse"; }
+pulse_rows() { # server: pulseaudio or pipewire
+  local s="$1" c
+  for c in tonwick tonwick_before pacat_same pacat_8ms vmpk; do
+    local name
+    if [[ $c == tonwick_before && -z ${TONWICK_BEFORE:-} ]]; then continue; fi
+    case $c in
+      tonwick_before) name="Tonwick before (TONWICK_BEFORE: $TONWICK_BEFORE)" ;;
+      tonwick) name="Tonwick (synthesizer chosen, nothing played)" ;;
+      pacat_same) name="pacat of silence, the synthesizer's attributes (4 × 128 frames, 128 a request)" ;;
+      pacat_8ms) name="pacat of silence, 8 ms asked" ;;
+      vmpk) name="VMPK (its default output)" ;;
+    esac
+    echo "| $s | $name | $(all "${s}_${c}_early_client_cpu_percent") % / $(all "${s}_${c}_early_server_cpu_percent") % | $(all "${s}_${c}_idle_client_cpu_percent") % / $(all "${s}_${c}_idle_server_cpu_percent") % (stream there: $(all "${s}_${c}_stream_at_12s")) | $(all "${s}_${c}_buffer_latency_ms") / $(all "${s}_${c}_sink_latency_ms") ms | $(all "${s}_${c}_first_note_ms_median") ($(all "${s}_${c}_first_note_ms_range")) | $(all "${s}_${c}_steady_note_ms_median") ($(all "${s}_${c}_steady_note_ms_range")) |"
+  done
+}
+cat <<TABLE
+
+| Server | Client | CPU of client / server, silent, 1.2-4.2 s after its stream appeared | CPU of client / server, 12-22 s after start | Buffer / sink latency (pactl, while silent) | Key press to first sound at the monitor, first note after ≥ 8 s of silence, median (range) ms | The same, notes 1.2 s apart, median (range) ms |
+|---|---|---|---|---|---|---|
+$(pulse_rows pulseaudio)
+$(pulse_rows pipewire)
+| Goal | Tonwick | ≤ pacat with the same attributes, client and server | 0 / no more than the server alone | ≈ 8 ms queued (3 × 128 frames) | ≤ steady + 10 ms | ≤ 23 ms + the buffer added |
+
+PipeWire's quantum (pw-top, the sink's QUANT): default $(all pipewire_default_quantum); Tonwick 2 s after start $(all pipewire_quantum_tonwick_at_2s), 12 s after start $(all pipewire_quantum_tonwick_at_12s) ("none": the graph is not running); pacat at 8 ms $(all pipewire_quantum_pacat_8ms).
 TABLE

@@ -6,14 +6,16 @@ if(TONWICK_WINDOW)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
 endif()
 
-# Linux: the built-in synthesizer, RtMidi's ALSA and JACK ports, and JACK and
-# ALSA themselves for port watching (also used by the tests and benchmarks).
+# Linux: the built-in synthesizer (FluidSynth, its PulseAudio output through
+# libpulse), RtMidi's ALSA and JACK ports, and JACK and ALSA themselves for
+# port watching (also used by the tests and benchmarks).
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(FluidSynth REQUIRED IMPORTED_TARGET fluidsynth)
   pkg_check_modules(RtMidi REQUIRED IMPORTED_TARGET rtmidi)
   pkg_check_modules(Jack REQUIRED IMPORTED_TARGET jack)
   pkg_check_modules(Alsa REQUIRED IMPORTED_TARGET alsa)
+  pkg_check_modules(Pulse REQUIRED IMPORTED_TARGET libpulse)
 endif()
 
 if(NOT TONWICK_PROGRAM_ONLY)
@@ -28,9 +30,10 @@ if(NOT TONWICK_PROGRAM_ONLY)
     find_package(GTest REQUIRED)
   endif()
   # The benchmarks measure the Linux MIDI platform; the program benchmark
-  # clicks through XTEST.
+  # clicks through XTEST; the PulseAudio bench records through libpulse.
   if(TONWICK_BENCHMARKS AND NOT WIN32)
     find_package(benchmark REQUIRED)
     pkg_check_modules(XcbTest REQUIRED IMPORTED_TARGET xcb xcb-xtest)
+    pkg_check_modules(PulseSimple REQUIRED IMPORTED_TARGET libpulse-simple)
   endif()
 endif()

@@ -50,18 +50,18 @@ public:
 // own change does; the clock and play button must agree with the player.
 class Host : public SongHost {
 public:
-    explicit Host(PerformanceState& state) : state(state) {}
+    explicit Host(SharedPerformance& performance) : performance(performance) {}
     bool clock = false;
     bool playButton = true;
 
     void SelectDeviceEntry(int) override {}
     void SelectInstrumentEntry(int) override {}
-    void SetTransposeSlider(int value) override { SetTranspose(state, static_cast<std::int16_t>(value)); }
+    void SetTransposeSlider(int value) override { performance.SetTranspose(static_cast<std::int16_t>(value)); }
     void SetPlayButtonEnabled(bool enabled) override { playButton = enabled; }
     void SetSongClockEnabled(bool enabled) override { clock = enabled; }
 
 private:
-    PerformanceState& state;
+    SharedPerformance& performance;
 };
 
 // A key map with both ends of the board in it.
@@ -80,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ScratchDirectory::Write("haap.txt", song, static_cast<std::size_t>(songEnd - song));
 
-    PerformanceState state;
     CheckedOutput out;
-    Host host(state);
-    SetVelocity(state, velocity);
-    SongPlayer player(state, out, host);
+    SharedPerformance performance(out);
+    Host host(performance);
+    performance.SetVelocity(velocity);
+    SongPlayer player(performance, host);
     FUZZ_CHECK(player.StartSong(ScratchDirectory::Path()).empty(), "the song did not start");
 
     const auto afterStep = [&](bool wasPlaying) {
@@ -103,22 +103,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case Pointer:
-            StrikePointerKey(state, out, static_cast<std::int16_t>(p % KeyCount));
+            performance.StrikePointerKey(static_cast<std::int16_t>(p % KeyCount));
             break;
         case Typed:
-            HandleTypedChar(state, out, TestKeyMap, p, q % 2, (q / 2) % 6);
+            HandleTypedChar(performance, TestKeyMap, p, q % 2, (q / 2) % 6);
             break;
         case Transpose:
-            SetTranspose(state, static_cast<std::int16_t>(p % 64));
+            performance.SetTranspose(static_cast<std::int16_t>(p % 64));
             break;
         case Velocity:
-            SetVelocity(state, static_cast<std::int16_t>(p % 128));
+            performance.SetVelocity(static_cast<std::int16_t>(p % 128));
             break;
         case Button:
-            PollButton(state, p % 2 == 1);
+            performance.PollButton(p % 2 == 1);
             break;
         case MuteStrip:
-            MuteAllKeys(state, out);
+            performance.MuteAllKeys();
             FUZZ_CHECK(out.sounding.none(), "sounding after the mute strip: " + out.Sounding());
             break;
         case Restart:

@@ -19,11 +19,12 @@ run_packages=(
   qt6-base-dev-tools
   qt6-qpa-plugins
   libgl-dev
-  # MIDI output: RtMidi, FluidSynth, JACK and ALSA
+  # MIDI output: RtMidi, FluidSynth, JACK and ALSA; the synthesizer's PulseAudio output
   librtmidi-dev
   libfluidsynth-dev
   libjack-jackd2-dev
   libasound2-dev
+  libpulse-dev
   # a General MIDI soundfont for the built-in synthesizer, a CJK font for the captions
   timgm6mb-soundfont
   fonts-wqy-zenhei
@@ -70,11 +71,11 @@ case "$part" in
   run) packages=("${run_packages[@]}") ;;
   test)
     packages=("${run_packages[@]}" "${test_packages[@]}")
-    # A private PulseAudio server for the fault tests, unless PipeWire's own
-    # PulseAudio server is installed (the two packages conflict).
-    if ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q "install ok installed"; then
-      packages+=(pulseaudio)
-    fi
+    # A private PulseAudio server for the tests labelled "pulse" (pactl,
+    # parec and pacat from pulseaudio-utils). In Debian 12 it installs beside
+    # PipeWire's own PulseAudio server, which bench/pulse.sh measures too,
+    # with VMPK as a peer.
+    packages+=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber vmpk)
     ;;
   *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
 esac

@@ -83,6 +83,8 @@ cmake --install "$build" --prefix "$layout" --strip >/dev/null
 install_chinese_fonts
 install_test_midi_driver "$build/bin/winetestmidi.drv"
 play_program "$layout"
+song_clock_figure "$layout" alone
+song_clock_figure "$layout" popup
 take_screenshot "$layout" "$build/screenshot-windows.png"
 
 echo "Packaging"

@@ -12,6 +12,7 @@ export JACK_NO_START_SERVER=1
 
 bash "$root/scripts/test-linux.sh"      # the build and every test
 bash "$root/scripts/test-sanitizers.sh" # again under ASan and UBSan
+bash "$root/scripts/test-tsan.sh"       # the two-thread parts under TSan
 bash "$root/scripts/fuzz.sh" 60         # the data-file readers fuzzed
 bash "$root/scripts/test-windows.sh"    # cross-built, run under Wine
 bash "$root/scripts/test-package.sh"    # the Debian package on a clean Debian 12

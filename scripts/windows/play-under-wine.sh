@@ -9,6 +9,8 @@ readonly ClientHeight=228
 readonly DeviceListAt="154 50"   # Frame1 (16,28) + ComDevies (44,12, 189x20)
 readonly PowerAt="420 20"        # Command1 (396,12, 49x17)
 readonly Key24At="240 152"       # Picture1 (8,92) + key 24's lower half (224..240, 60)
+readonly PlayAt="344 20"         # Command2 (296,12, 97x17)
+readonly InstrumentListAt="376 50" # Frame1 (16,28) + ComSounds (300,12, 121x20)
 
 fail() {
   echo "FAIL: $*" >&2
@@ -93,6 +95,48 @@ play_program() {
   wait "$program" || code=$?
   [[ $code -eq 0 ]] || { fail "the program ended with exit code $code"; return 1; }
   echo "  ok: the program ends with exit code 0"
+}
+
+# song_clock_figure <folder of tonwick.exe> <alone|popup>: plays the song
+# with every short message stamped by the driver; "popup" keeps the
+# instrument list open and walks it with the arrow keys all through the song.
+# Prints the step errors against the 150 ms grid: a figure, not a check.
+song_clock_figure() {
+  local folder="$1" busy="$2"
+  driver_log="$wine_root/driver.log"
+  local stamps="$wine_root/stamps-$busy.log"
+  matched=0
+  : >"$driver_log"
+  : >"$stamps"
+  env -u QT_QPA_PLATFORM TONWICK_TEST_DRIVER_LOG="$(winepath -w "$driver_log" 2>/dev/null)" \
+    TONWICK_TEST_DRIVER_STAMPS="$(winepath -w "$stamps" 2>/dev/null)" \
+    wine "$(winepath -w "$folder/tonwick.exe" 2>/dev/null)" >/dev/null 2>&1 &
+  local program=$!
+  local window
+  window="$(timeout 60 xdotool search --sync --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | head -n 1)" ||
+    { kill "$program" 2>/dev/null; fail "no window for the song clock within 60 s"; return 1; }
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  client_x=$X
+  client_y=$((Y + HEIGHT - ClientHeight))
+  expect_driver "the window for the song clock has started" "data 0 002cc0" || return 1
+  click_at "$PlayAt"
+  if [[ $busy == popup ]]; then
+    sleep 0.3
+    click_at "$InstrumentListAt"
+    local walked=0
+    # The song lasts about ten seconds; its last note-off ends the walk.
+    while ! grep -q '^data 0 006080$' "$driver_log" && ((walked < 400)); do
+      if (( (walked / 20) % 2 )); then xdotool key Up; else xdotool key Down; fi
+      walked=$((walked + 1))
+      sleep 0.04
+    done
+    xdotool key Escape
+  fi
+  expect_driver "the song ($busy) plays to its end" "data 0 006080" || return 1
+  click_at "$PowerAt"
+  timeout 30 tail --pid="$program" -f /dev/null || { kill "$program" 2>/dev/null; fail "still running after Power"; return 1; }
+  echo "  figure: song clock under Wine, $busy, step error at the driver (goal p99 <= 1 ms): $(awk -f "$root/scripts/windows/step-errors.awk" "$stamps")"
 }
 
 # take_screenshot <folder of tonwick.exe> <file.png>: the window after

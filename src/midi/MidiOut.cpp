@@ -21,7 +21,13 @@ std::size_t NoteBit(int channel, int note) { return static_cast<std::size_t>(cha
 
 MidiOut::MidiOut(MidiPlatform& platform, MidiErrorReporter reporter)
     : platform(platform), reporter(std::move(reporter)) {
-    this->platform.SetOpenFailureHandler([this](MidiHandle handle, MidiResult code) { OpenFailed(handle, code); });
+    this->platform.SetOpenFailureHandler([this](MidiHandle handle, MidiResult code) {
+        {
+            const std::lock_guard guard(lock);
+            OpenFailed(handle, code);
+        }
+        DeliverReports();
+    });
 }
 
 MidiOut::~MidiOut() { platform.SetOpenFailureHandler({}); }
@@ -36,7 +42,7 @@ void MidiOut::OpenFailed(MidiHandle handle, MidiResult code) {
         quietSendFailure.reset();
         openFailureShown = true;
     }
-    ShowMidiError(code);
+    QueueError(code);
 }
 
 std::uint32_t MidiOut::PackShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
@@ -44,6 +50,7 @@ std::uint32_t MidiOut::PackShortMessage(std::uint8_t status, std::uint8_t data1,
 }
 
 bool MidiOut::ListDevices(DeviceList& list) {
+    const std::lock_guard guard(lock);
     list.Clear();
     bool added = false;
     std::string name;
@@ -63,23 +70,39 @@ bool MidiOut::ListDevices(DeviceList& list) {
 }
 
 bool MidiOut::OpenDevice(std::int16_t id) {
-    CloseDevice();
-    quietSendFailure.reset();
-    openFailureShown = false;
-    MidiHandle handle = 0;
-    const MidiResult result = platform.Open(id, handle);
-    if (result != midi_result::NoError) {
-        // Marked before the box: timers tick inside its modal loop, and a
-        // note sent from there must not stack a second box on this one.
-        openFailureShown = true;
-        ShowMidiError(result);
-    } else {
-        hMidiOut = handle;
+    bool opened = false;
+    {
+        // Closing the old device and opening the new one is one step: a song
+        // step finds one device or the other, never none.
+        const std::lock_guard guard(lock);
+        Close();
+        quietSendFailure.reset();
+        openFailureShown = false;
+        MidiHandle handle = 0;
+        const MidiResult result = platform.Open(id, handle);
+        if (result != midi_result::NoError) {
+            // Marked before the box: notes sent while it is up must not
+            // stack a second box on this one.
+            openFailureShown = true;
+            QueueError(result);
+        } else {
+            hMidiOut = handle;
+        }
+        opened = hMidiOut != 0;
     }
-    return hMidiOut != 0;
+    DeliverReports();
+    return opened;
 }
 
 void MidiOut::CloseDevice() {
+    {
+        const std::lock_guard guard(lock);
+        Close();
+    }
+    DeliverReports();
+}
+
+void MidiOut::Close() {
     if (hMidiOut == 0) return;
     ReleaseSoundingNotes();
     const MidiResult result = platform.Close(hMidiOut);
@@ -89,11 +112,19 @@ void MidiOut::CloseDevice() {
     quietSendFailure.reset();
     if (result != midi_result::NoError) {
         openFailureShown = true;
-        ShowMidiError(result);
+        QueueError(result);
     }
 }
 
-void MidiOut::SendShortMessage(std::int16_t status, std::int16_t data1, std::int16_t data2) {
+void MidiOut::SendShortMessage(std::int16_t status, std::int16_t data1, std::int16_t data2, Report when) {
+    {
+        const std::lock_guard guard(lock);
+        Send(status, data1, data2);
+    }
+    if (when == Report::AtOnce) DeliverReports();
+}
+
+void MidiOut::Send(std::int16_t status, std::int16_t data1, std::int16_t data2) {
     // Only a bad data file can produce values outside the MIDI ranges; its
     // loader reports the file, and such a message is never sent.
     if (!IsStatusByte(status) || !IsDataByte(data1) || !IsDataByte(data2)) return;
@@ -110,15 +141,15 @@ void MidiOut::SendShortMessage(std::int16_t status, std::int16_t data1, std::int
     if (hMidiOut == 0 && openFailureShown) return;
     if (quietSendFailure == result) return;
     quietSendFailure = result;
-    ShowMidiError(result);
+    QueueError(result);
 }
 
-void MidiOut::NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity) {
-    SendShortMessage(static_cast<std::int16_t>(NoteOnStatus + channel), note, velocity);
+void MidiOut::NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity, Report when) {
+    SendShortMessage(static_cast<std::int16_t>(NoteOnStatus + channel), note, velocity, when);
 }
 
-void MidiOut::NoteOff(std::int16_t channel, std::int16_t note) {
-    SendShortMessage(static_cast<std::int16_t>(NoteOffStatus + channel), note, 0);
+void MidiOut::NoteOff(std::int16_t channel, std::int16_t note, Report when) {
+    SendShortMessage(static_cast<std::int16_t>(NoteOffStatus + channel), note, 0, when);
 }
 
 void MidiOut::ControlChange(std::int16_t channel, std::int16_t controller, std::int16_t value) {
@@ -126,12 +157,38 @@ void MidiOut::ControlChange(std::int16_t channel, std::int16_t controller, std::
 }
 
 void MidiOut::SetInstrument(std::int16_t channel, std::int16_t bank, std::int16_t program) {
-    ControlChange(channel, BankSelectController, bank);
-    SendShortMessage(static_cast<std::int16_t>(ProgramChangeStatus + channel), program, 0);
+    {
+        // Bank select and program change go out together, no note between.
+        const std::lock_guard guard(lock);
+        Send(static_cast<std::int16_t>(ControlChangeStatus + channel), BankSelectController, bank);
+        Send(static_cast<std::int16_t>(ProgramChangeStatus + channel), program, 0);
+    }
+    DeliverReports();
 }
 
 void MidiOut::ShowMidiError(MidiResult code) {
-    if (reporter) reporter(platform.ErrorText(code));
+    {
+        const std::lock_guard guard(lock);
+        QueueError(code);
+    }
+    DeliverReports();
+}
+
+void MidiOut::QueueError(MidiResult code) { pendingReports.push_back(platform.ErrorText(code)); }
+
+void MidiOut::DeliverReports() {
+    std::vector<std::string> texts;
+    {
+        const std::lock_guard guard(lock);
+        texts.swap(pendingReports);
+    }
+    for (const std::string& text : texts)
+        if (reporter) reporter(text);
+}
+
+MidiHandle MidiOut::Handle() const {
+    const std::lock_guard guard(lock);
+    return hMidiOut;
 }
 
 void MidiOut::TrackSoundingNote(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) {
@@ -159,7 +216,7 @@ void MidiOut::ReleaseSoundingNotes() {
     for (int channel = 0; channel < 16; ++channel) {
         for (int note = 0; note < 128; ++note) {
             if (sounding.test(NoteBit(channel, note))) {
-                NoteOff(static_cast<std::int16_t>(channel), static_cast<std::int16_t>(note));
+                Send(static_cast<std::int16_t>(NoteOffStatus + channel), static_cast<std::int16_t>(note), 0);
             }
         }
     }

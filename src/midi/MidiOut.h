@@ -6,18 +6,29 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
-// Shows an error text to the user and returns once it has been acknowledged
-// (the window shows a modal message box; tests record the text).
+// Shows an error text to the user (the window shows a modal message box;
+// tests record the text). Never called with MidiOut's lock held.
 using MidiErrorReporter = std::function<void(const std::string& text)>;
 
 // The one way sound leaves the program: lists the output devices, keeps at
 // most one open, packs channel messages into short-message words and reports
 // every failing platform call with the platform's own text.
+//
+// Called from the window's thread and the song clock's: one lock orders every
+// call, so the platform below sees one call at a time and a device is never
+// closed or changed in the middle of a send. Failures are reported once the
+// lock is let go, so a box never holds up the other thread.
 class MidiOut {
 public:
+    // When a send's failure reaches the reporter: before the call returns, or
+    // at the caller's DeliverReports (a caller that holds a lock of its own).
+    enum class Report { AtOnce, Later };
+
     MidiOut(MidiPlatform& platform, MidiErrorReporter reporter);
     ~MidiOut();
     MidiOut(const MidiOut&) = delete;
@@ -27,25 +38,35 @@ public:
     bool OpenDevice(std::int16_t id);
     void CloseDevice();
 
-    void SendShortMessage(std::int16_t status, std::int16_t data1, std::int16_t data2);
-    void NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity);
-    void NoteOff(std::int16_t channel, std::int16_t note);
+    void SendShortMessage(std::int16_t status, std::int16_t data1, std::int16_t data2,
+                          Report when = Report::AtOnce);
+    void NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity, Report when = Report::AtOnce);
+    void NoteOff(std::int16_t channel, std::int16_t note, Report when = Report::AtOnce);
     void ControlChange(std::int16_t channel, std::int16_t controller, std::int16_t value);
     void SetInstrument(std::int16_t channel, std::int16_t bank, std::int16_t program);
     void ShowMidiError(MidiResult code);
 
-    MidiHandle Handle() const { return hMidiOut; }
+    // Hands the failures waiting since the last delivery to the reporter.
+    void DeliverReports();
+
+    MidiHandle Handle() const;
 
     // status + data1 * 256 + data2 * 65536, with all three values 0 to 255.
     static std::uint32_t PackShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
 private:
+    // Each one expects the lock held.
     void OpenFailed(MidiHandle handle, MidiResult code);
+    void Close();
+    void Send(std::int16_t status, std::int16_t data1, std::int16_t data2);
+    void QueueError(MidiResult code);
     void TrackSoundingNote(std::uint8_t status, std::uint8_t note, std::uint8_t velocity);
     void ReleaseSoundingNotes();
 
     MidiPlatform& platform;
     MidiErrorReporter reporter;
+    mutable std::mutex lock;
+    std::vector<std::string> pendingReports;
     MidiHandle hMidiOut = 0;
 
     // A failing send is reported once; the same failure again stays quiet
@@ -56,7 +77,8 @@ private:
     // After a failed open or close has been shown, the sends that then find
     // no device open (the program change, the song's set-up, every note) add
     // no box of their own until a device is chosen again: one failure, one
-    // box. Set before the box appears, since its modal loop runs timers.
+    // box. Set before the box appears, since its modal loop runs timers and
+    // the song clock sends meanwhile.
     bool openFailureShown = false;
 
     // Notes turned on through the open device and not yet turned off, per

@@ -35,8 +35,7 @@ std::optional<int> SlotForChar(int code) {
     return std::nullopt;
 }
 
-void HandleTypedChar(PerformanceState& state, NoteOutput& out, const KeyMap& keyMap,
-                     int code, int layout, int range) {
+std::int16_t TypedKey(const KeyMap& keyMap, int code, int layout, int range) {
     std::optional<int> slot = SlotForChar(code);
 
     // The second layout has no backslash key: Backspace and Enter move down
@@ -52,7 +51,11 @@ void HandleTypedChar(PerformanceState& state, NoteOutput& out, const KeyMap& key
         const int entry = *slot + range;
         if (entry >= 0 && entry < KeyMapSize) key = keyMap[static_cast<std::size_t>(entry)];
     }
-    StrikeTypedKey(state, out, key);
+    return key;
+}
+
+void HandleTypedChar(SharedPerformance& performance, const KeyMap& keyMap, int code, int layout, int range) {
+    performance.StrikeTypedKey(TypedKey(keyMap, code, layout, range));
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PerformanceState.h"
+#include "SharedPerformance.h"
 
 #include <array>
 #include <cstdint>
@@ -24,5 +24,7 @@ std::optional<int> SlotForChar(int code);
 // the file); an empty result means the file loaded cleanly.
 std::vector<std::string> LoadKeyMap(KeyMap& keyMap, const std::filesystem::path& applicationDirectory);
 
-void HandleTypedChar(PerformanceState& state, NoteOutput& out, const KeyMap& keyMap,
-                     int code, int layout, int range);
+// The key a typed character strikes on the keyboard's slot: 0 for silence.
+std::int16_t TypedKey(const KeyMap& keyMap, int code, int layout, int range);
+
+void HandleTypedChar(SharedPerformance& performance, const KeyMap& keyMap, int code, int layout, int range);

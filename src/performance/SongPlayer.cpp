@@ -73,8 +73,7 @@ SongLine ParseSongLine(std::string_view line) {
     return {false, negative ? -magnitude : magnitude};
 }
 
-SongPlayer::SongPlayer(PerformanceState& state, NoteOutput& out, SongHost& host)
-    : state(state), out(out), host(host) {}
+SongPlayer::SongPlayer(SharedPerformance& performance, SongHost& host) : performance(performance), host(host) {}
 
 std::vector<std::string> SongPlayer::StartSong(const std::filesystem::path& applicationDirectory) {
     // Starting again while a song plays begins from a clean stop.
@@ -86,9 +85,12 @@ std::vector<std::string> SongPlayer::StartSong(const std::filesystem::path& appl
     if (std::filesystem::is_directory(file, error)) return {"无法打开乐曲文件 " + DataFileName(file)};
     std::optional<std::vector<std::string>> lines = ReadTextLines(file);
     if (!lines) return {"无法打开乐曲文件 " + DataFileName(file)};
-    song = std::move(*lines);
-    nextLine = 0;
-    playing = true;
+    // Under the lock: a clock that ended the last song may still be leaving.
+    performance.Act([&](PerformanceState&, NoteOutput&) {
+        song = std::move(*lines);
+        nextLine = 0;
+        playing = true;
+    });
 
     host.SelectDeviceEntry(SongDeviceEntry);
     host.SelectInstrumentEntry(SongInstrumentEntry);
@@ -98,40 +100,59 @@ std::vector<std::string> SongPlayer::StartSong(const std::filesystem::path& appl
     return {};
 }
 
-void SongPlayer::SongStep() {
-    if (!playing) return;
+bool SongPlayer::SongStep() {
+    const bool ended = performance.Act([this](PerformanceState& state, NoteOutput& out) {
+        if (!playing) return false;
 
-    if (nextLine == song.size()) {
-        // A song without its end marker ends at the end of the file.
-        StopSong();
-        return;
-    }
-
-    const SongLine step = ParseSongLine(song[nextLine++]);
-    if (step.IsEnd) {
-        StopSong();
-        return;
-    }
-    if (step.Value < RestFrom) {
-        const long long low = step.Value + LowOffset;
-        const long long high = step.Value + HighOffset;
-        // Both keys must lie on the board; a step reaching past it is silent.
-        if (low >= 0 && high < KeyCount) {
-            StrikePointerKey(state, out, static_cast<std::int16_t>(low));
-            StrikePointerKey(state, out, static_cast<std::int16_t>(high));
+        if (nextLine == song.size()) {
+            // A song without its end marker ends at the end of the file.
+            EndSong(state, out);
+            return true;
         }
+
+        const SongLine step = ParseSongLine(song[nextLine++]);
+        if (step.IsEnd) {
+            EndSong(state, out);
+            return true;
+        }
+        if (step.Value < RestFrom) {
+            const long long low = step.Value + LowOffset;
+            const long long high = step.Value + HighOffset;
+            // Both keys must lie on the board; a step reaching past it is silent.
+            if (low >= 0 && high < KeyCount) {
+                state.StrikePointerKey(out, static_cast<std::int16_t>(low));
+                state.StrikePointerKey(out, static_cast<std::int16_t>(high));
+            }
+        }
+        // Every step lets the next one strike the same key again.
+        state.AllowRestrike();
+        return false;
+    });
+    // The window's side changes outside the lock: stopping the clock from
+    // the window's thread waits for a step that may be waiting for the lock.
+    if (ended) {
+        host.SetSongClockEnabled(false);
+        host.SetPlayButtonEnabled(true);
     }
-    // Every step lets the next one strike the same key again.
-    AllowRestrike(state);
+    return playing;
 }
 
 void SongPlayer::StopSong() {
     if (!playing) return;
+    // The clock stops first, so that no step comes after the silence.
+    host.SetSongClockEnabled(false);
+    const bool stopped = performance.Act([this](PerformanceState& state, NoteOutput& out) {
+        if (!playing) return false; // the song reached its end meanwhile
+        EndSong(state, out);
+        return true;
+    });
+    if (stopped) host.SetPlayButtonEnabled(true);
+}
+
+void SongPlayer::EndSong(PerformanceState& state, NoteOutput& out) {
     playing = false;
     song.clear();
-    host.SetSongClockEnabled(false);
-    host.SetPlayButtonEnabled(true);
-    MuteAllKeys(state, out);
+    state.MuteAllKeys(out);
 }
 
 bool SongPlayer::Playing() const {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "PerformanceState.h"
+#include "SharedPerformance.h"
+
+#include <atomic>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +12,9 @@
 #include <vector>
 
 // What the song player asks of the window. Each selection and slider change
-// has the same effect as the user's own change.
+// has the same effect as the user's own change. At the song's end the clock
+// is disabled and the play button enabled from the clock's own thread: the
+// first must not wait for that thread, the second must reach the window's.
 class SongHost {
 public:
     virtual ~SongHost() = default;
@@ -29,23 +33,29 @@ struct SongLine {
 };
 SongLine ParseSongLine(std::string_view line);
 
-// Plays "haap.txt" one line per tick through the pointer slot.
+// Plays "haap.txt" one line per tick through the pointer slot. The ticks come
+// from the song clock's thread (or straight from a test); each step reads its
+// line and strikes under the performance's lock, so it is one indivisible
+// step among the pointer's and the keys'. StartSong and StopSong belong to
+// the window's thread.
 class SongPlayer {
 public:
-    SongPlayer(PerformanceState& state, NoteOutput& out, SongHost& host);
+    SongPlayer(SharedPerformance& performance, SongHost& host);
 
     // Opens the song and sets up device, instrument and transpose. Returns the
     // problems found (a missing file); the player then stays idle.
     std::vector<std::string> StartSong(const std::filesystem::path& applicationDirectory);
-    void SongStep();
+    // One tick. Returns whether the song plays on.
+    bool SongStep();
     void StopSong();
     bool Playing() const;
 
 private:
-    PerformanceState& state;
-    NoteOutput& out;
+    void EndSong(PerformanceState& state, NoteOutput& out);
+
+    SharedPerformance& performance;
     SongHost& host;
     std::vector<std::string> song; // its lines, read whole at the start
     std::size_t nextLine = 0;
-    bool playing = false;
+    std::atomic<bool> playing = false;
 };

@@ -15,7 +15,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -24,6 +27,7 @@ constexpr int DefaultTranspose = 36;
 constexpr int DefaultVelocity = 63;
 constexpr int DefaultLayout = 0;
 constexpr int DefaultRange = 1;
+constexpr std::chrono::milliseconds SongTick{150};
 
 QString PathText(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 
@@ -46,9 +50,8 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
     : QMainWindow(parent),
       applicationDirectory(std::move(applicationDirectory)),
       report(std::move(report)),
-      midi(platform, [this](const std::string& text) {
-          if (!quiet) this->report(windowTitle(), QString::fromStdString(text));
-      }) {
+      midi(platform, [this](const std::string& text) { ReportMidiError(QString::fromStdString(text)); }),
+      Timer2([this] { return songPlayer.SongStep(); }, SongTick) {
     BuildElements();
     keyPreview = new KeyPreview(this);
     ConnectHandlers();
@@ -57,13 +60,30 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
     Timer1->start(); // the button poll runs from the moment the window exists
 }
 
-// However the program ends, the device is closed and no note is left hanging.
-Form1::~Form1() { midi.CloseDevice(); }
+// However the program ends, the device is closed and no note is left hanging;
+// the song's clock stops first, so that nothing strikes after the close.
+Form1::~Form1() {
+    Timer2.Stop();
+    midi.CloseDevice();
+}
 
 // The box that may be up keeps its reporter: it is still running.
 void Form1::ReleaseDeviceQuietly() {
     quiet = true;
+    Timer2.Stop();
     midi.CloseDevice();
+}
+
+// A failure met on the song clock's thread is shown by the window's thread,
+// one box per failure as ever; the clock goes on meanwhile.
+void Form1::ReportMidiError(const QString& text) {
+    if (quiet) return;
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { if (!quiet) report(windowTitle(), text); }, Qt::QueuedConnection);
+        return;
+    }
+    report(windowTitle(), text);
 }
 
 void Form1::ConnectHandlers() {
@@ -73,13 +93,12 @@ void Form1::ConnectHandlers() {
     connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::OnTransposeChanged);
     connect(HScroll2, &QScrollBar::valueChanged, this, &Form1::OnVelocityChanged);
     connect(Timer1, &QTimer::timeout, this, &Form1::OnButtonPoll);
-    connect(Timer2, &QTimer::timeout, this, [this] { songPlayer.SongStep(); });
     connect(Command2, &QPushButton::clicked, this, &Form1::StartSong);
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
     connect(mnu_Close, &QAction::triggered, this, &QWidget::close);
     connect(Picture1, &PianoKeyboard::keyDraggedOver, this,
-            [this](int key) { StrikePointerKey(state, notes, static_cast<std::int16_t>(key)); });
-    connect(Label1, &MuteStrip::pointerMoved, this, [this] { MuteAllKeys(state, notes); });
+            [this](int key) { performance.StrikePointerKey(static_cast<std::int16_t>(key)); });
+    connect(Label1, &MuteStrip::pointerMoved, this, [this] { performance.MuteAllKeys(); });
     connect(keyPreview, &KeyPreview::characterTyped, this, &Form1::OnCharacterTyped);
 }
 
@@ -172,27 +191,35 @@ void Form1::OnDeviceChosen(int index) {
 void Form1::OnInstrumentChosen(int index) { midi.SetInstrument(0, 0, static_cast<std::int16_t>(index)); }
 
 void Form1::OnTransposeChanged(int value) {
-    SetTranspose(state, static_cast<std::int16_t>(value));
+    performance.SetTranspose(static_cast<std::int16_t>(value));
     Label2->setText(NoteName(value % 12));
 }
 
-void Form1::OnVelocityChanged(int value) { SetVelocity(state, static_cast<std::int16_t>(value)); }
+void Form1::OnVelocityChanged(int value) { performance.SetVelocity(static_cast<std::int16_t>(value)); }
 
-void Form1::OnButtonPoll() { PollButton(state, QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)); }
+void Form1::OnButtonPoll() { performance.PollButton(QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)); }
 
 void Form1::OnCharacterTyped(int code) {
-    HandleTypedChar(state, notes, keyMap, code, Combo2->currentIndex(), Combo1->currentIndex());
+    HandleTypedChar(performance, keyMap, code, Combo2->currentIndex(), Combo1->currentIndex());
 }
 
 void Form1::StartSong() { ReportProblems(songPlayer.StartSong(applicationDirectory)); }
 
-void Form1::SetPlayButtonEnabled(bool enabled) { Command2->setEnabled(enabled); }
+// The song's end comes on the clock's thread: the button comes back through
+// the window's thread, unless a new song has started by then.
+void Form1::SetPlayButtonEnabled(bool enabled) {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { Command2->setEnabled(!songPlayer.Playing()); }, Qt::QueuedConnection);
+        return;
+    }
+    Command2->setEnabled(enabled);
+}
 
 void Form1::SetSongClockEnabled(bool enabled) {
     if (enabled) {
-        Timer2->start();
+        Timer2.Start();
     } else {
-        Timer2->stop();
+        Timer2.Stop();
     }
 }
 
@@ -207,7 +234,7 @@ void Form1::showEvent(QShowEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
     // Closing ends the program at once: no song step or poll runs after it.
     Timer1->stop();
-    Timer2->stop();
+    Timer2.Stop();
     midi.CloseDevice(); // does nothing once the device is closed
     event->accept();
     QCoreApplication::quit();

@@ -3,13 +3,15 @@
 #include "KeyboardPlay.h"
 #include "MidiNoteOutput.h"
 #include "MidiOut.h"
-#include "PerformanceState.h"
+#include "SharedPerformance.h"
+#include "SongClock.h"
 #include "SongPlayer.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 
@@ -53,7 +55,9 @@ public:
     // for an end of the program that no longer waits for the user.
     void ReleaseDeviceQuietly();
 
-    const PerformanceState& Performance() const { return state; }
+    PerformanceState Performance() const { return performance.Snapshot(); }
+    // The song's clock, Timer2: steps on a thread of its own.
+    SongClock& SongTimer() { return Timer2; }
     const KeyMap& Keys() const { return keyMap; }
     bool StartUpDone() const { return startUpDone; }
 
@@ -68,6 +72,7 @@ private:
     void StartUp();
     void LoadInstrumentNames();
     void ReportProblems(const std::vector<std::string>& problems);
+    void ReportMidiError(const QString& text);
 
     void RefreshDeviceList();
     void OnDeviceChosen(int index);
@@ -85,9 +90,10 @@ private:
     MessageReporter report;
     MidiOut midi;
     MidiNoteOutput notes{midi};
-    PerformanceState state;
+    SharedPerformance performance{notes};
     KeyMap keyMap{};
-    SongPlayer songPlayer{state, notes, *this};
+    SongPlayer songPlayer{performance, *this};
+    SongClock Timer2;
 
     QLabel* Label3 = nullptr;
     QPushButton* Command2 = nullptr;
@@ -110,11 +116,10 @@ private:
     QComboBox* Combo1 = nullptr;
     PianoKeyboard* Picture1 = nullptr;
     QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
     QMenu* mnu_File = nullptr;
     QAction* mnu_Close = nullptr;
     KeyPreview* keyPreview = nullptr;
-    bool quiet = false; // no MIDI failure is shown any more
+    std::atomic<bool> quiet{false}; // no MIDI failure is shown any more
     bool startUpQueued = false;
     bool startUpDone = false;
 };

@@ -168,10 +168,6 @@ void Form1::BuildElements() {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(100);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setTimerType(Qt::PreciseTimer);
-    Timer2->setInterval(150);
 
     adjustSize();
     setFixedSize(size());

@@ -2,7 +2,7 @@
 
 #include "MidiOut.h"
 #include "NoteOutput.h"
-#include "PerformanceState.h"
+#include "SharedPerformance.h"
 #include "SongPlayer.h"
 
 #include <chrono>
@@ -14,14 +14,14 @@
 // stands for `device`.
 class SongRig : public NoteOutput, public SongHost {
 public:
-    SongRig(MidiOut& midi, std::int16_t device) : midi(midi), device(device) { SetVelocity(state, 63); }
+    SongRig(MidiOut& midi, std::int16_t device) : midi(midi), device(device) { performance.SetVelocity(63); }
 
     void NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity) override { midi.NoteOn(channel, note, velocity); }
     void NoteOff(std::int16_t channel, std::int16_t note) override { midi.NoteOff(channel, note); }
 
     void SelectDeviceEntry(int) override { midi.OpenDevice(device); }
     void SelectInstrumentEntry(int index) override { midi.SetInstrument(0, 0, static_cast<std::int16_t>(index)); }
-    void SetTransposeSlider(int value) override { SetTranspose(state, static_cast<std::int16_t>(value)); }
+    void SetTransposeSlider(int value) override { performance.SetTranspose(static_cast<std::int16_t>(value)); }
     void SetPlayButtonEnabled(bool) override {}
     void SetSongClockEnabled(bool) override {}
 
@@ -40,8 +40,8 @@ public:
         while (player.Playing()) player.SongStep();
     }
 
-    PerformanceState state;
-    SongPlayer player{state, *this, *this};
+    SharedPerformance performance{*this};
+    SongPlayer player{performance, *this};
 
 private:
     MidiOut& midi;

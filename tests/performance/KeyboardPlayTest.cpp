@@ -31,13 +31,13 @@ void ExpectTyped(const CharCase& c) {
     SCOPED_TRACE("code " + std::to_string(c.code) + " layout " + std::to_string(c.layout) + " range " +
                  std::to_string(c.range));
     const KeyMap map = DistinctKeyMap();
-    PerformanceState state;
-    SetVelocity(state, V);
     RecordingOutput out;
-    StrikeTypedKey(state, out, Sounding);
+    SharedPerformance performance(out);
+    performance.SetVelocity(V);
+    performance.StrikeTypedKey(Sounding);
     out.Take();
 
-    HandleTypedChar(state, out, map, c.code, c.layout, c.range);
+    HandleTypedChar(performance, map, c.code, c.layout, c.range);
 
     std::vector<NoteMessage> expected{Off(Sounding)};
     if (c.entry) expected.push_back(On(map[static_cast<std::size_t>(*c.entry)], V));
@@ -78,17 +78,17 @@ TEST(TypedCharTest, OtherCharactersOnlySilenceAtEveryRange) {
 
 TEST(TypedCharTest, AutoRepeatSoundsOnlyWhenRestrikeIsAllowed) {
     const KeyMap map = DistinctKeyMap();
-    PerformanceState state;
-    SetVelocity(state, V);
     RecordingOutput out;
-    HandleTypedChar(state, out, map, '5', 0, 0);
+    SharedPerformance performance(out);
+    performance.SetVelocity(V);
+    HandleTypedChar(performance, map, '5', 0, 0);
     out.Take();
 
-    HandleTypedChar(state, out, map, '5', 0, 0);
+    HandleTypedChar(performance, map, '5', 0, 0);
     EXPECT_TRUE(out.Take().empty());
 
-    AllowRestrike(state);
-    HandleTypedChar(state, out, map, '5', 0, 0);
+    performance.AllowRestrike();
+    HandleTypedChar(performance, map, '5', 0, 0);
     EXPECT_EQ(out.Take(), (std::vector<NoteMessage>{Off(map[6]), On(map[6], V)}));
 }
 

@@ -39,10 +39,10 @@ TEST(NonAsciiFolderTest, TheThreeDataFilesAreFoundThere) {
     LoadKeyMap(shipped, DataDir);
     EXPECT_EQ(fromFolder, shipped);
 
-    PerformanceState state;
     RecordingOutput out;
-    RecordingHost host(state);
-    SongPlayer player(state, out, host);
+    SharedPerformance performance(out);
+    RecordingHost host(performance);
+    SongPlayer player(performance, host);
     const std::vector<std::string> songProblems = player.StartSong(folder);
     EXPECT_TRUE(songProblems.empty()) << songProblems.front();
     EXPECT_TRUE(player.Playing());
@@ -65,10 +65,10 @@ TEST(NonAsciiFolderTest, AMissingFileIsNamedWithTheFolderInUtf8) {
         FolderNameUtf8 + std::string(1, static_cast<char>(std::filesystem::path::preferred_separator)) + "tdhao.txt";
     EXPECT_NE(keyMapProblems[0].find(fileName), std::string::npos) << keyMapProblems[0];
 
-    PerformanceState state;
     RecordingOutput out;
-    RecordingHost host(state);
-    SongPlayer player(state, out, host);
+    SharedPerformance performance(out);
+    RecordingHost host(performance);
+    SongPlayer player(performance, host);
     const std::vector<std::string> songProblems = player.StartSong(folder);
     ASSERT_EQ(songProblems.size(), 1u);
     EXPECT_NE(songProblems[0].find(FolderNameUtf8), std::string::npos) << songProblems[0];

@@ -22,13 +22,13 @@ struct Step {
 void Apply(PerformanceState& state, RecordingOutput& out, Op op, int arg) {
     const auto value = static_cast<std::int16_t>(arg);
     switch (op) {
-    case Op::Pointer: StrikePointerKey(state, out, value); break;
-    case Op::Typed: StrikeTypedKey(state, out, value); break;
-    case Op::Poll: PollButton(state, arg != 0); break;
-    case Op::Allow: AllowRestrike(state); break;
-    case Op::Transpose: SetTranspose(state, value); break;
-    case Op::Velocity: SetVelocity(state, value); break;
-    case Op::Mute: MuteAllKeys(state, out); break;
+    case Op::Pointer: state.StrikePointerKey(out, value); break;
+    case Op::Typed: state.StrikeTypedKey(out, value); break;
+    case Op::Poll: state.PollButton(arg != 0); break;
+    case Op::Allow: state.AllowRestrike(); break;
+    case Op::Transpose: state.SetTranspose(value); break;
+    case Op::Velocity: state.SetVelocity(value); break;
+    case Op::Mute: state.MuteAllKeys(out); break;
     }
 }
 
@@ -42,8 +42,8 @@ void RunSteps(PerformanceState& state, RecordingOutput& out, const std::vector<S
 
 PerformanceState Started() {
     PerformanceState state;
-    SetTranspose(state, T);
-    SetVelocity(state, V);
+    state.SetTranspose(T);
+    state.SetVelocity(V);
     return state;
 }
 
@@ -70,8 +70,8 @@ TEST(StrikeTest, SameKeyStrikesAgainOnlyAfterAPollFindsTheButtonUp) {
         {Op::Pointer, 25, {Off(24 + T), On(25 + T, V)}},
         {Op::Pointer, 24, {Off(25 + T), On(24 + T, V)}},
     });
-    EXPECT_EQ(state.LastKey[PointerSlot], 24);
-    EXPECT_FALSE(state.RestrikeAllowed);
+    EXPECT_EQ(state.LastKey(PointerSlot), 24);
+    EXPECT_FALSE(state.RestrikeAllowed());
 }
 
 TEST(StrikeTest, OneRestrikeAllowanceIsSharedByBothSlots) {
@@ -109,11 +109,11 @@ TEST(StrikeTest, TypedZeroStopsTheSoundingNoteAndSoundsNothing) {
         PerformanceState state = Started();
         RecordingOutput out;
         RunSteps(state, out, c.setup);
-        StrikeTypedKey(state, out, 0);
+        state.StrikeTypedKey(out, 0);
         EXPECT_EQ(out.Take(), c.expected);
-        EXPECT_EQ(state.LastKey[TypedSlot], 0);
-        EXPECT_EQ(state.SoundingNote[TypedSlot], -1);
-        EXPECT_FALSE(state.RestrikeAllowed);
+        EXPECT_EQ(state.LastKey(TypedSlot), 0);
+        EXPECT_EQ(state.SoundingNote(TypedSlot), -1);
+        EXPECT_FALSE(state.RestrikeAllowed());
     }
 }
 
@@ -127,15 +127,15 @@ TEST(StrikeTest, PointerAndTypedNotesSoundTogether) {
         {Op::Pointer, 11, {Off(10 + T), On(11 + T, V)}},
         {Op::Typed, 21, {Off(20 + T), On(21 + T, V)}},
     });
-    EXPECT_EQ(state.SoundingNote[PointerSlot], 11 + T);
-    EXPECT_EQ(state.SoundingNote[TypedSlot], 21 + T);
+    EXPECT_EQ(state.SoundingNote(PointerSlot), 11 + T);
+    EXPECT_EQ(state.SoundingNote(TypedSlot), 21 + T);
 }
 
 TEST(StrikeTest, VelocityGoesIntoEveryNoteOn) {
     for (const int velocity : {0, 1, 127}) {
         SCOPED_TRACE(velocity);
         PerformanceState state;
-        SetVelocity(state, static_cast<std::int16_t>(velocity));
+        state.SetVelocity(static_cast<std::int16_t>(velocity));
         RecordingOutput out;
         RunSteps(state, out, {
             {Op::Pointer, 5, {Off(0), On(5, velocity)}},
@@ -147,21 +147,21 @@ TEST(StrikeTest, VelocityGoesIntoEveryNoteOn) {
 TEST(StrikeTest, MuteAllTurnsOffEveryKeyAtTheCurrentTranspose) {
     PerformanceState state = Started();
     RecordingOutput out;
-    StrikePointerKey(state, out, 10);
-    StrikeTypedKey(state, out, 20);
-    PollButton(state, false);
+    state.StrikePointerKey(out, 10);
+    state.StrikeTypedKey(out, 20);
+    state.PollButton(false);
     out.Take();
 
-    MuteAllKeys(state, out);
+    state.MuteAllKeys(out);
 
     std::vector<NoteMessage> expected;
     for (int note = 36; note <= 100; ++note) expected.push_back(Off(note));
     EXPECT_EQ(out.Take(), expected);
-    EXPECT_EQ(state.LastKey[PointerSlot], 10);
-    EXPECT_EQ(state.LastKey[TypedSlot], 20);
-    EXPECT_TRUE(state.RestrikeAllowed);
-    EXPECT_EQ(state.SoundingNote[PointerSlot], -1);
-    EXPECT_EQ(state.SoundingNote[TypedSlot], -1);
+    EXPECT_EQ(state.LastKey(PointerSlot), 10);
+    EXPECT_EQ(state.LastKey(TypedSlot), 20);
+    EXPECT_TRUE(state.RestrikeAllowed());
+    EXPECT_EQ(state.SoundingNote(PointerSlot), -1);
+    EXPECT_EQ(state.SoundingNote(TypedSlot), -1);
 }
 
 struct MovedTransposeCase {
@@ -183,11 +183,11 @@ TEST(StrikeTest, NoteOffReachesTheNoteSoundedBeforeTheTransposeMoved) {
         SCOPED_TRACE(c.name);
         PerformanceState state = Started();
         RecordingOutput out;
-        SetTranspose(state, static_cast<std::int16_t>(c.firstTranspose));
+        state.SetTranspose(static_cast<std::int16_t>(c.firstTranspose));
         Apply(state, out, c.strike, c.firstKey);
         out.Take();
-        SetTranspose(state, static_cast<std::int16_t>(c.secondTranspose));
-        PollButton(state, false);
+        state.SetTranspose(static_cast<std::int16_t>(c.secondTranspose));
+        state.PollButton(false);
         Apply(state, out, c.strike, c.secondKey);
         EXPECT_EQ(out.Take(), c.expected);
     }
@@ -210,21 +210,21 @@ TEST(StrikeTest, MuteAllAlsoStopsSoundingNotesOutsideTheCurrentKeys) {
         SCOPED_TRACE(c.name);
         PerformanceState state = Started();
         RecordingOutput out;
-        SetTranspose(state, static_cast<std::int16_t>(c.pointerTranspose));
-        StrikePointerKey(state, out, static_cast<std::int16_t>(c.pointerKey));
-        SetTranspose(state, static_cast<std::int16_t>(c.typedTranspose));
-        StrikeTypedKey(state, out, static_cast<std::int16_t>(c.typedKey));
-        SetTranspose(state, static_cast<std::int16_t>(c.muteTranspose));
+        state.SetTranspose(static_cast<std::int16_t>(c.pointerTranspose));
+        state.StrikePointerKey(out, static_cast<std::int16_t>(c.pointerKey));
+        state.SetTranspose(static_cast<std::int16_t>(c.typedTranspose));
+        state.StrikeTypedKey(out, static_cast<std::int16_t>(c.typedKey));
+        state.SetTranspose(static_cast<std::int16_t>(c.muteTranspose));
         out.Take();
 
-        MuteAllKeys(state, out);
+        state.MuteAllKeys(out);
 
         std::vector<NoteMessage> expected;
         for (int key = 0; key < KeyCount; ++key) expected.push_back(Off(key + c.muteTranspose));
         expected.insert(expected.end(), c.extra.begin(), c.extra.end());
         EXPECT_EQ(out.Take(), expected);
-        EXPECT_EQ(state.SoundingNote[PointerSlot], -1);
-        EXPECT_EQ(state.SoundingNote[TypedSlot], -1);
+        EXPECT_EQ(state.SoundingNote(PointerSlot), -1);
+        EXPECT_EQ(state.SoundingNote(TypedSlot), -1);
     }
 }
 
@@ -232,26 +232,26 @@ TEST(StrikeTest, ANoteStoppedByTheOtherSlotIsNoLongerCountedAsSounding) {
     PerformanceState state = Started();
     RecordingOutput out;
     // Both slots sound note 40.
-    SetTranspose(state, 10);
-    StrikePointerKey(state, out, 30);
-    SetTranspose(state, 20);
-    StrikeTypedKey(state, out, 20);
-    ASSERT_EQ(state.SoundingNote[PointerSlot], 40);
-    ASSERT_EQ(state.SoundingNote[TypedSlot], 40);
+    state.SetTranspose(10);
+    state.StrikePointerKey(out, 30);
+    state.SetTranspose(20);
+    state.StrikeTypedKey(out, 20);
+    ASSERT_EQ(state.SoundingNote(PointerSlot), 40);
+    ASSERT_EQ(state.SoundingNote(TypedSlot), 40);
 
     // The pointer moving on sends note-off 40, which silences it for both.
     out.Take();
-    StrikePointerKey(state, out, 31);
+    state.StrikePointerKey(out, 31);
     EXPECT_EQ(out.Take(), (std::vector<NoteMessage>{Off(40), On(51, V)}));
-    EXPECT_EQ(state.SoundingNote[TypedSlot], -1);
+    EXPECT_EQ(state.SoundingNote(TypedSlot), -1);
 
     // A note-on with velocity 0 silences the same note in the other slot too.
-    SetVelocity(state, 0);
-    SetTranspose(state, 30);
-    StrikeTypedKey(state, out, 21);
+    state.SetVelocity(0);
+    state.SetTranspose(30);
+    state.StrikeTypedKey(out, 21);
     EXPECT_EQ(out.Take(), (std::vector<NoteMessage>{Off(50), On(51, 0)}));
-    EXPECT_EQ(state.SoundingNote[PointerSlot], -1);
-    EXPECT_EQ(state.SoundingNote[TypedSlot], -1);
+    EXPECT_EQ(state.SoundingNote(PointerSlot), -1);
+    EXPECT_EQ(state.SoundingNote(TypedSlot), -1);
 }
 
 } // namespace

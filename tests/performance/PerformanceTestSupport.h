@@ -59,7 +59,7 @@ public:
 // on the state the way the window's slider does.
 class RecordingHost : public SongHost {
 public:
-    explicit RecordingHost(PerformanceState& state) : state(state) {}
+    explicit RecordingHost(SharedPerformance& performance) : performance(performance) {}
 
     std::vector<std::string> calls;
 
@@ -67,13 +67,13 @@ public:
     void SelectInstrumentEntry(int index) override { calls.push_back("instrument " + std::to_string(index)); }
     void SetTransposeSlider(int value) override {
         calls.push_back("transpose " + std::to_string(value));
-        SetTranspose(state, static_cast<std::int16_t>(value));
+        performance.SetTranspose(static_cast<std::int16_t>(value));
     }
     void SetPlayButtonEnabled(bool enabled) override { calls.push_back(std::string("play button ") + (enabled ? "on" : "off")); }
     void SetSongClockEnabled(bool enabled) override { calls.push_back(std::string("clock ") + (enabled ? "on" : "off")); }
 
 private:
-    PerformanceState& state;
+    SharedPerformance& performance;
 };
 
 // A fresh directory under the system temp directory, removed afterwards.

@@ -81,11 +81,11 @@ TEST(ShippedDataTest, SongIsLongEnoughHasRestsAndEndsWithEnd) {
 }
 
 TEST(ShippedDataTest, SongPlaysToItsEndAndFallsSilent) {
-    PerformanceState state;
-    SetVelocity(state, 100);
     RecordingOutput out;
-    RecordingHost host(state);
-    SongPlayer player(state, out, host);
+    SharedPerformance performance(out);
+    performance.SetVelocity(100);
+    RecordingHost host(performance);
+    SongPlayer player(performance, host);
     ASSERT_TRUE(player.StartSong(DataDir).empty());
 
     int ticks = 0;
@@ -95,7 +95,7 @@ TEST(ShippedDataTest, SongPlaysToItsEndAndFallsSilent) {
     }
     EXPECT_FALSE(player.Playing());
     EXPECT_GT(ticks, 40);
-    EXPECT_EQ(state.SoundingNote[PointerSlot], -1);
+    EXPECT_EQ(performance.Snapshot().SoundingNote(PointerSlot), -1);
     EXPECT_EQ(host.calls.back(), "play button on");
 }
 

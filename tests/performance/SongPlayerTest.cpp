@@ -64,14 +64,14 @@ TEST(SongLineTest, OverlongNumbersKeepTheirSide) {
 
 // A player, its state and its recorders, with the song in a temp dir.
 struct Rig {
-    PerformanceState state;
     RecordingOutput out;
-    RecordingHost host{state};
-    SongPlayer player{state, out, host};
+    SharedPerformance performance{out};
+    RecordingHost host{performance};
+    SongPlayer player{performance, host};
     TempDir dir;
 
     explicit Rig(const std::string& song) {
-        SetVelocity(state, V);
+        performance.SetVelocity(V);
         dir.Write("haap.txt", song);
     }
 };
@@ -100,7 +100,7 @@ TEST(SongPlayerTest, NoteStepRestAndEndInEveryLineStyle) {
         EXPECT_TRUE(rig.player.Playing());
         // The pointer last struck key p, which is sounding.
         const int p = 5;
-        StrikePointerKey(rig.state, rig.out, p);
+        rig.performance.StrikePointerKey(p);
         rig.out.Take();
         rig.host.calls.clear();
         const int t = SongTranspose;
@@ -108,12 +108,12 @@ TEST(SongPlayerTest, NoteStepRestAndEndInEveryLineStyle) {
         rig.player.SongStep();
         EXPECT_EQ(rig.out.Take(),
                   (std::vector<NoteMessage>{Off(p + t), On(10 + t, V), Off(10 + t), On(34 + t, V)}));
-        EXPECT_TRUE(rig.state.RestrikeAllowed);
+        EXPECT_TRUE(rig.performance.Snapshot().RestrikeAllowed());
 
-        rig.state.RestrikeAllowed = false;
+        rig.performance.PollButton(true); // the button held
         rig.player.SongStep();
         EXPECT_TRUE(rig.out.Take().empty());
-        EXPECT_TRUE(rig.state.RestrikeAllowed);
+        EXPECT_TRUE(rig.performance.Snapshot().RestrikeAllowed());
         EXPECT_TRUE(rig.host.calls.empty());
 
         rig.player.SongStep();
@@ -166,7 +166,7 @@ TEST(SongPlayerTest, MissingSongChangesNothing) {
     rig.player.StopSong();
     EXPECT_TRUE(rig.out.Take().empty());
     EXPECT_TRUE(rig.host.calls.empty());
-    EXPECT_EQ(rig.state.Transpose, 0);
+    EXPECT_EQ(rig.performance.Snapshot().Transpose(), 0);
 }
 
 TEST(SongPlayerTest, StepsOffTheBoardStrikeNothingButAllowRestrike) {
@@ -191,7 +191,7 @@ TEST(SongPlayerTest, StepsOffTheBoardStrikeNothingButAllowRestrike) {
         ASSERT_TRUE(rig.player.StartSong(rig.dir.path).empty());
         rig.player.SongStep();
         EXPECT_EQ(rig.out.Take(), step.expected);
-        EXPECT_TRUE(rig.state.RestrikeAllowed);
+        EXPECT_TRUE(rig.performance.Snapshot().RestrikeAllowed());
     }
 }
 

@@ -39,8 +39,8 @@ private:
 
 std::set<int> SlotNotes(const PerformanceState& state) {
     std::set<int> notes;
-    for (const std::int16_t note : state.SoundingNote)
-        if (note >= 0) notes.insert(note);
+    for (const int slot : {PointerSlot, TypedSlot})
+        if (state.SoundingNote(slot) >= 0) notes.insert(state.SoundingNote(slot));
     return notes;
 }
 
@@ -58,10 +58,10 @@ TEST(SoundingNotesPropertyTest, SoundingNotesAreAlwaysTheSlotsNotes) {
         std::mt19937 random(seed);
         auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
 
-        PerformanceState state;
         SoundingModel out;
-        RecordingHost host(state);
-        SongPlayer player(state, out, host);
+        SharedPerformance performance(out);
+        RecordingHost host(performance);
+        SongPlayer player(performance, host);
         KeyMap map{};
         for (std::size_t i = 0; i < 22; ++i) map[i] = static_cast<std::int16_t>(pick(0, 3) == 0 ? 0 : pick(1, 64));
 
@@ -69,19 +69,19 @@ TEST(SoundingNotesPropertyTest, SoundingNotesAreAlwaysTheSlotsNotes) {
             const int op = pick(0, 9);
             bool silenced = false;
             switch (op) {
-            case 0: StrikePointerKey(state, out, static_cast<std::int16_t>(pick(0, 64))); break;
-            case 1: StrikeTypedKey(state, out, static_cast<std::int16_t>(pick(0, 64))); break;
+            case 0: performance.StrikePointerKey(static_cast<std::int16_t>(pick(0, 64))); break;
+            case 1: performance.StrikeTypedKey(static_cast<std::int16_t>(pick(0, 64))); break;
             case 2: {
                 const int code = pick(0, 1) ? InterestingChars[static_cast<std::size_t>(pick(0, 20))] : pick(0, 255);
-                HandleTypedChar(state, out, map, code, pick(0, 1), pick(0, 5));
+                HandleTypedChar(performance, map, code, pick(0, 1), pick(0, 5));
                 break;
             }
-            case 3: PollButton(state, pick(0, 1) == 1); break;
-            case 4: AllowRestrike(state); break;
-            case 5: SetTranspose(state, static_cast<std::int16_t>(pick(0, 63))); break;
-            case 6: SetVelocity(state, static_cast<std::int16_t>(pick(0, 3) == 0 ? 0 : pick(1, 127))); break;
+            case 3: performance.PollButton(pick(0, 1) == 1); break;
+            case 4: performance.AllowRestrike(); break;
+            case 5: performance.SetTranspose(static_cast<std::int16_t>(pick(0, 63))); break;
+            case 6: performance.SetVelocity(static_cast<std::int16_t>(pick(0, 3) == 0 ? 0 : pick(1, 127))); break;
             case 7:
-                MuteAllKeys(state, out);
+                performance.MuteAllKeys();
                 silenced = true;
                 break;
             default:
@@ -94,7 +94,7 @@ TEST(SoundingNotesPropertyTest, SoundingNotesAreAlwaysTheSlotsNotes) {
                 break;
             }
             ASSERT_TRUE(out.wellFormed) << "seed " << seed << " step " << step << " op " << op;
-            ASSERT_EQ(out.sounding, SlotNotes(state)) << "seed " << seed << " step " << step << " op " << op;
+            ASSERT_EQ(out.sounding, SlotNotes(performance.Snapshot())) << "seed " << seed << " step " << step << " op " << op;
             ASSERT_LE(out.sounding.size(), 2u) << "seed " << seed << " step " << step;
             if (silenced) {
                 ASSERT_TRUE(out.sounding.empty()) << "seed " << seed << " step " << step;

@@ -62,7 +62,7 @@ TEST_F(WindowFixture, PortStartedAfterStartUpIsListedOnceTheListOpensAndTheOpenP
     // The early port is still the open device: a typed note reaches it.
     WaitForRestrike();
     Type(Qt::Key_5);
-    const int note = window->Keys()[7] + window->Performance().Transpose;
+    const int note = window->Keys()[7] + window->Performance().Transpose();
     const std::vector<Bytes> received = early.Receive(2);
     EXPECT_THAT(received, Contains(Bytes{0x90, static_cast<unsigned char>(note), 63}));
     EXPECT_TRUE(late.Receive(1).empty());

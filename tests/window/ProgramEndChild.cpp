@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
             // that libjack's own exit handlers come before the hook.
             end.ArmExitHook();
         }
-        if (chosen && strikeAsked && window.Performance().RestrikeAllowed) {
+        if (chosen && strikeAsked && window.Performance().RestrikeAllowed()) {
             strikeAsked = 0;
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : &window, Qt::Key_5);

@@ -62,7 +62,7 @@ TEST_F(WindowFixture, TypedSpaceAndReturnNeverPressAButtonOrCloseTheWindow) {
         Open();
         c.before(*this);
         const bool playEnabled = Find<QPushButton>("Command2")->isEnabled();
-        const bool songClock = Find<QTimer>("Timer2")->isActive();
+        const bool songClock = window->SongTimer().Running();
         Forget();
         for (Qt::Key key : c.keys) {
             EXPECT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget()), nullptr) << c.what;
@@ -73,7 +73,7 @@ TEST_F(WindowFixture, TypedSpaceAndReturnNeverPressAButtonOrCloseTheWindow) {
         EXPECT_THAT(platform.calls, Not(Contains(HasSubstr("open")))) << c.what;
         EXPECT_THAT(platform.calls, Not(Contains(HasSubstr("close")))) << c.what;
         EXPECT_EQ(Find<QPushButton>("Command2")->isEnabled(), playEnabled) << c.what << ": the song neither starts nor stops";
-        EXPECT_EQ(Find<QTimer>("Timer2")->isActive(), songClock) << c.what;
+        EXPECT_EQ(window->SongTimer().Running(), songClock) << c.what;
         EXPECT_EQ(Find<QComboBox>("ComDevies")->currentIndex(), 0) << c.what;
         EXPECT_THAT(messages, IsEmpty()) << c.what;
         window.reset();

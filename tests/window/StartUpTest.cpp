@@ -31,8 +31,8 @@ TEST_F(WindowFixture, StartUpOpensEntryZeroSendsInstrument44AndSetsEveryDefault)
     EXPECT_EQ(Find<QScrollBar>("HScroll1")->value(), 36);
     EXPECT_EQ(Find<QScrollBar>("HScroll2")->value(), 63);
     EXPECT_EQ(Find<QLabel>("Label2")->text(), QStringLiteral("C"));
-    EXPECT_EQ(window->Performance().Transpose, 36);
-    EXPECT_EQ(window->Performance().Velocity, 63);
+    EXPECT_EQ(window->Performance().Transpose(), 36);
+    EXPECT_EQ(window->Performance().Velocity(), 63);
 
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tonwick1.0"));
     EXPECT_EQ(window->centralWidget()->size(), QSize(623, 228));
@@ -48,7 +48,7 @@ TEST_F(WindowFixture, TransposeSliderNamesTheLowestKey) {
     for (const auto& [value, name] : cases) {
         slider->setValue(value);
         EXPECT_EQ(label->text(), QString::fromLatin1(name)) << value;
-        EXPECT_EQ(window->Performance().Transpose, value);
+        EXPECT_EQ(window->Performance().Transpose(), value);
     }
     EXPECT_TRUE(platform.Words().size() == 2) << "moving the transpose sends nothing";
 }

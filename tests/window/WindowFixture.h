@@ -68,7 +68,7 @@ struct WindowFixture : ::testing::Test {
     }
 
     void WaitForRestrike() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Performance().RestrikeAllowed; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Performance().RestrikeAllowed(); }));
     }
 
     template <typename T> T* Find(const char* name) const {

@@ -24,7 +24,7 @@ std::set<std::string> AvailableDrivers(fluid_settings_t* settings) {
 // Why `driver` cannot be tried at all, or "" when it can.
 std::string Unavailable(const std::string& driver, const std::set<std::string>& available,
                         const std::shared_ptr<JackSession>& session) {
-    if (!available.count(driver)) return "FluidSynth 不支持此驱动";
+    if (driver != "pulseaudio" && !available.count(driver)) return "FluidSynth 不支持此驱动";
     if (driver == "jack" && (!session || !session->ServerRunning())) return "JACK 服务器未运行";
     return {};
 }
@@ -75,9 +75,15 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
         lastReason = Unavailable(driver, available, session);
         if (!lastReason.empty()) continue;
 
+        if (driver == "pulseaudio") {
+            auto pulse = PulseAudioOutput::Open(engine, PulseStreamOptions{.periodFrames = PeriodSize, .periods = Periods}, lastReason);
+            if (!pulse) continue;
+            std::unique_ptr<SynthAudioOutput> output(new SynthAudioOutput(nullptr, driver));
+            output->bufferedFrames = pulse->BufferedFrames();
+            output->pulse = std::move(pulse);
+            return output;
+        }
         const std::uint64_t mark = library_log::Mark();
-        // Listening before the driver starts, so no early failure is missed.
-        auto streamWatch = std::make_unique<AudioStreamWatch>(driver);
         if (!Configure(engine.Settings(), driver)) {
             lastReason = "无法设置音频参数";
             continue;
@@ -86,7 +92,6 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
             std::unique_ptr<SynthAudioOutput> output(new SynthAudioOutput(audio, driver));
             if (driver != "jack") {
                 output->bufferedFrames = PeriodSize * Periods;
-                output->streamWatch = std::move(streamWatch);
                 return output;
             }
             output->bufferedFrames = static_cast<int>(jack_get_buffer_size(session->Client()));
@@ -103,11 +108,12 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
 }
 
 SynthAudioOutput::~SynthAudioOutput() {
-    delete_fluid_audio_driver(audio);
+    if (audio) delete_fluid_audio_driver(audio);
     serverWatch.reset();
+    pulse.reset();
 }
 
 std::string SynthAudioOutput::Lost() {
     if (serverWatch) return serverWatch->Lost();
-    return streamWatch ? streamWatch->Lost() : std::string();
+    return pulse ? pulse->Lost() : std::string();
 }

@@ -1,25 +1,28 @@
 #pragma once
 
-#include "AudioStreamWatch.h"
 #include "JackSession.h"
+#include "PulseAudioOutput.h"
 #include "SynthEngine.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-// Plays a SynthEngine through the first FluidSynth audio driver that opens,
-// rendering through SynthEngine::RenderPeriod so that a silent synthesizer
-// costs next to nothing.
+// Plays a SynthEngine through the first audio output that opens: PulseAudio
+// (also PipeWire's PulseAudio server) through libpulse, the others through
+// FluidSynth's audio drivers. All render through SynthEngine::RenderPeriod so
+// that a silent synthesizer costs next to nothing.
 class SynthAudioOutput {
 public:
     // ALSA and PulseAudio: three periods of 128 frames, 8 ms at 48 kHz (two
-    // periods drop out on a busy desktop). JACK plays at the server's own
-    // period and sample rate.
+    // periods drop out on a busy desktop); PulseAudio's stream is corked
+    // after a while of silence (PulseStreamOptions). JACK plays at the
+    // server's own period and sample rate.
     static constexpr int PeriodSize = 128;
     static constexpr int Periods = 3;
 
-    // pipewire (when FluidSynth has it), pulseaudio, jack, alsa.
+    // pipewire (when FluidSynth has it), pulseaudio (libpulse, not
+    // FluidSynth's driver), jack, alsa.
     static std::vector<std::string> DefaultDrivers();
 
     // Tries `drivers` in order. "jack" is only tried while `session` is
@@ -38,15 +41,15 @@ public:
     int BufferedFrames() const { return bufferedFrames; }
 
     // Why the output no longer plays (its JACK server stopped, its
-    // PulseAudio stream ended), or "".
+    // PulseAudio connection or stream ended), or "".
     std::string Lost();
 
 private:
     SynthAudioOutput(fluid_audio_driver_t* audio, std::string driver) : audio(audio), driver(std::move(driver)) {}
 
-    fluid_audio_driver_t* audio;
+    fluid_audio_driver_t* audio; // null for pulseaudio
     std::string driver;
     int bufferedFrames = 0;
     std::unique_ptr<JackPortWatch> serverWatch; // jack only
-    std::unique_ptr<AudioStreamWatch> streamWatch; // the other drivers
+    std::unique_ptr<PulseAudioOutput> pulse;    // pulseaudio only
 };

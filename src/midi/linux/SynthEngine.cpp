@@ -67,7 +67,10 @@ MidiResult SynthEngine::Play(std::uint32_t word, std::string& error) {
     const MidiResult result = PlayMessage(word, error);
     // After FluidSynth has the message: a renderer that sees the new count
     // renders at least one more period, and that period holds the message.
-    messages.fetch_add(1, std::memory_order_release);
+    // Sequentially consistent: a paused output's check (StreamCork) relies on it.
+    messages.fetch_add(1);
+    std::lock_guard lock(listenerMutex);
+    if (listener) listener();
     return result;
 }
 
@@ -174,6 +177,11 @@ bool SynthEngine::RenderPeriod(int frames, float* left, float* right) {
         quietFrames = 0;
     }
     return true;
+}
+
+void SynthEngine::SetMessageListener(std::function<void()> next) {
+    std::lock_guard lock(listenerMutex);
+    listener = std::move(next);
 }
 
 double SynthEngine::SampleRate() const {

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct SynthEngineOptions {
@@ -59,6 +61,14 @@ public:
 
     double SampleRate() const;
 
+    // The messages played so far (any thread).
+    std::uint64_t MessageCount() const { return messages.load(); }
+
+    // Called after each message has been counted, on the thread that played
+    // it: an audio output that has paused wakes for it. Keep it short; an
+    // empty function removes it.
+    void SetMessageListener(std::function<void()> listener);
+
     fluid_settings_t* Settings() { return settings; }
     fluid_synth_t* Synth() { return synth; }
 
@@ -72,6 +82,8 @@ private:
 
     // Counts the messages played, so the renderer wakes for each one.
     std::atomic<std::uint64_t> messages{0};
+    std::mutex listenerMutex;
+    std::function<void()> listener; // guarded by listenerMutex
     // The renderer's own state (audio thread only).
     bool asleep = false;
     std::uint64_t asleepAt = 0;

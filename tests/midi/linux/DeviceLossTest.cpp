@@ -1,19 +1,14 @@
 // Devices that go away without JACK telling us: an ALSA sequencer port (its
-// USB interface pulled out, its soft synth quit) and the synthesizer's
-// PulseAudio stream. Neither exists on a build machine, so the parts that
-// decide are fed what the sequencer and FluidSynth would deliver.
+// USB interface pulled out, its soft synth quit). None exists on a build
+// machine, so the part that decides is fed what the sequencer would deliver.
 
-#include "AudioStreamWatch.h"
-#include "LibraryLog.h"
 #include "PortExitTracker.h"
 
 #include <alsa/asoundlib.h>
-#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -81,50 +76,6 @@ TEST(AlsaPortExit, DecidedFromTheAnnouncements) {
             EXPECT_NE(tracker.Lost().find("UM-ONE:UM-ONE MIDI 1 24:0"), std::string::npos) << c.what;
         }
     }
-}
-
-// FluidSynth's PulseAudio driver logs this from its audio thread when a
-// write to the server fails, then ends the thread.
-void LogFromAudioThread(const char* format, const char* detail) {
-    std::thread([&] { fluid_log(FLUID_ERR, format, detail); }).join();
-}
-
-TEST(PulseAudioStreamLoss, SeenInTheLibraryLog) {
-    library_log::Install();
-    LogFromAudioThread("Error writing to PulseAudio connection: %s", "before the output opened");
-    AudioStreamWatch pulse("pulseaudio");
-    AudioStreamWatch jack("jack");
-    EXPECT_EQ(pulse.Lost(), "") << "a line from before the output opened is not its loss";
-
-    LogFromAudioThread("Failed to create PulseAudio connection, because pa_simple_new() failed with error: %s",
-                       "Connection refused");
-    EXPECT_EQ(pulse.Lost(), "") << "a failing open of another output is not this one's loss";
-
-    LogFromAudioThread("Error writing to PulseAudio connection: %s", "Connection terminated");
-    EXPECT_NE(pulse.Lost().find("PulseAudio"), std::string::npos);
-    EXPECT_NE(pulse.Lost().find("Connection terminated"), std::string::npos) << pulse.Lost();
-    EXPECT_EQ(jack.Lost(), "") << "only the PulseAudio driver writes that line";
-
-    LogFromAudioThread("Error writing to PulseAudio connection: %s", "a later one");
-    EXPECT_NE(pulse.Lost().find("Connection terminated"), std::string::npos) << "the first reason is kept";
-    EXPECT_NE(library_log::ErrorsSince(0).find("a later one"), std::string::npos) << "the log still keeps its lines";
-}
-
-TEST(PulseAudioStreamLoss, OnlyThatLineOfThatDriver) {
-    struct Case {
-        const char* driver;
-        const char* line;
-        bool lost;
-    };
-    const std::vector<Case> cases = {
-        {"pulseaudio", "Error writing to PulseAudio connection: Connection terminated", true},
-        {"pulseaudio", "Error writing to PulseAudio connection.", true},
-        {"pulseaudio", "Failed to create PulseAudio connection", false},
-        {"pulseaudio", "JACK: cannot connect", false},
-        {"alsa", "Error writing to PulseAudio connection: Connection terminated", false},
-        {"jack", "Error writing to PulseAudio connection: Connection terminated", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(!StreamLostReason(c.driver, c.line).empty(), c.lost) << c.driver << c.line;
 }
 
 } // namespace

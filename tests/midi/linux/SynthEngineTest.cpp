@@ -216,11 +216,11 @@ public:
         Send(0xB0, 0, 0);
         Send(0xC0, index, 0);
     }
-    void SetTransposeSlider(int value) override { SetTranspose(*state, static_cast<std::int16_t>(value)); }
+    void SetTransposeSlider(int value) override { performance->SetTranspose(static_cast<std::int16_t>(value)); }
     void SetPlayButtonEnabled(bool) override {}
     void SetSongClockEnabled(bool enabled) override { clockRunning = enabled; }
 
-    PerformanceState* state = nullptr;
+    SharedPerformance* performance = nullptr;
     bool clockRunning = false;
     int failures = 0;
 
@@ -234,11 +234,11 @@ private:
 };
 
 TEST_F(SynthEngineLevel, ShippedSongAtFullVelocityNeverClips) {
-    PerformanceState state;
     SongIntoEngine song(*engine);
-    song.state = &state;
-    SetVelocity(state, 127);
-    SongPlayer player(state, song, song);
+    SharedPerformance performance(song);
+    song.performance = &performance;
+    performance.SetVelocity(127);
+    SongPlayer player(performance, song);
     ASSERT_TRUE(player.StartSong(TONWICK_DATA_DIR).empty());
 
     double peak = 0;

@@ -2,7 +2,9 @@
 // process. It offers two devices with non-ASCII names and keeps a log of what
 // winmm asked of it, which the tests read through TestDriverTakeLog. With
 // TONWICK_TEST_DRIVER_LOG naming a file, every event is also appended there
-// as it happens, for checks made from outside the process.
+// as it happens, for checks made from outside the process; with
+// TONWICK_TEST_DRIVER_STAMPS naming one, each short message is written there
+// with the moment it arrived (QueryPerformanceCounter, microseconds).
 //
 // Wine chooses its sound driver through mmdevapi, so the driver also exports
 // the four audio entry points mmdevapi asks for; it has no audio endpoints.
@@ -63,6 +65,30 @@ void Log(const char* format, unsigned device, DWORD value = 0) {
     }
 }
 
+FILE* StampFile() {
+    static FILE* const file = [] () -> FILE* {
+        wchar_t path[MAX_PATH];
+        const DWORD length = GetEnvironmentVariableW(L"TONWICK_TEST_DRIVER_STAMPS", path, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return nullptr;
+        return _wfopen(path, L"ab");
+    }();
+    return file;
+}
+
+// Stamped before anything else is done with the message.
+void Stamp(DWORD word) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    FILE* file = StampFile();
+    if (!file) return;
+    const long long micros = now.QuadPart / frequency.QuadPart * 1000000 +
+                             now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart;
+    const std::lock_guard<std::mutex> lock(logLock);
+    std::fprintf(file, "%lld %06x\n", micros, static_cast<unsigned>(word));
+    std::fflush(file);
+}
+
 DWORD GetCaps(UINT id, MIDIOUTCAPSW* caps, DWORD_PTR size) {
     MIDIOUTCAPSW filled{};
     filled.vDriverVersion = 0x0100;
@@ -111,6 +137,7 @@ DRIVER_EXPORT DWORD WINAPI modMessage(UINT id, UINT message, DWORD_PTR user, DWO
         Log("close %u", id);
         return MMSYSERR_NOERROR;
     case MODM_DATA:
+        Stamp(static_cast<DWORD>(param1));
         Log("data %u %06x", id, static_cast<DWORD>(param1));
         return MMSYSERR_NOERROR;
     case MODM_RESET:

@@ -1,0 +1,194 @@
+// The song clock's steps where the words reach the device, stamped at the
+// platform seam with CLOCK_MONOTONIC, while the window's thread is kept busy:
+//
+//   clock_bench alone | stalls | popup | box | all  [RUNS]
+//
+// "stalls" blocks the window's thread for 50 ms every 200 ms (each stall
+// measured); "popup" opens the instrument list and walks it with the arrow
+// keys all through the song; "box" holds a modal message box up over it.
+// Each step's error is taken against the grid of the first step (t_first +
+// n x 150 ms); the drift is the mean error of the last ten steps less that
+// of the first ten. Prints "name value" lines.
+
+#include "Form1.h"
+#include "MidiPlatformFactory.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double PeriodMs = 150;
+
+double NowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// One device that takes every word and stamps the note-ons.
+class StampingPlatform : public MidiPlatform {
+public:
+    std::mutex lock;
+    std::vector<double> noteOnStamps;
+
+    int DeviceCount() override { return 0; }
+    MidiResult DeviceName(int id, std::string& name) override {
+        if (id != MidiMapperId) return midi_result::BadDeviceId;
+        name = "Stamp";
+        return midi_result::NoError;
+    }
+    MidiResult Open(int id, MidiHandle& handle) override {
+        if (id != MidiMapperId) return midi_result::BadDeviceId;
+        handle = 1;
+        return midi_result::NoError;
+    }
+    MidiResult ShortMessage(MidiHandle handle, std::uint32_t word) override {
+        const double now = NowMs();
+        if (handle != 1) return midi_result::InvalidHandle;
+        if ((word & 0xF0) == 0x90 && (word >> 16) != 0) {
+            const std::lock_guard guard(lock);
+            noteOnStamps.push_back(now);
+        }
+        return midi_result::NoError;
+    }
+    MidiResult Close(MidiHandle) override { return midi_result::NoError; }
+    std::string ErrorText(MidiResult code) override { return "error " + std::to_string(code); }
+};
+
+double Percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())) - 1)];
+}
+
+struct RunFigures {
+    std::vector<double> errors; // |error| of each step after the first, ms
+    double drift = 0;
+    double firstAfterClick = 0;
+    std::vector<double> stalls;
+};
+
+// A note step sends two note-ons within a fraction of a millisecond; the
+// first of each pair marks the step.
+RunFigures Figures(const std::vector<double>& stamps, double click) {
+    RunFigures figures;
+    std::vector<double> steps;
+    for (double stamp : stamps)
+        if (steps.empty() || stamp - steps.back() > PeriodMs / 2) steps.push_back(stamp);
+    if (steps.empty()) return figures;
+    figures.firstAfterClick = steps.front() - click;
+    std::vector<double> signedErrors;
+    for (double stamp : steps) {
+        const double n = std::round((stamp - steps.front()) / PeriodMs);
+        signedErrors.push_back(stamp - (steps.front() + n * PeriodMs));
+    }
+    for (std::size_t i = 1; i < signedErrors.size(); ++i) figures.errors.push_back(std::abs(signedErrors[i]));
+    const std::size_t tenth = std::min<std::size_t>(10, signedErrors.size() / 2);
+    double head = 0, tail = 0;
+    for (std::size_t i = 0; i < tenth; ++i) {
+        head += signedErrors[i];
+        tail += signedErrors[signedErrors.size() - 1 - i];
+    }
+    figures.drift = tenth ? (tail - head) / static_cast<double>(tenth) : 0;
+    return figures;
+}
+
+RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& mode) {
+    StampingPlatform platform;
+    Form1 window(platform, directory, [](const QString& title, const QString& text) {
+        std::fprintf(stderr, "box: %s: %s\n", qPrintable(title), qPrintable(text));
+    });
+    window.show();
+    auto* play = window.findChild<QPushButton*>(QStringLiteral("Command2"));
+    auto* sounds = window.findChild<QComboBox*>(QStringLiteral("ComSounds"));
+    while (!window.StartUpDone()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    RunFigures figures;
+    QTimer stall;
+    stall.setTimerType(Qt::PreciseTimer);
+    stall.setInterval(200);
+    QObject::connect(&stall, &QTimer::timeout, [&] {
+        const double from = NowMs();
+        while (NowMs() - from < 50) {
+        }
+        figures.stalls.push_back(NowMs() - from);
+    });
+    QTimer browse;
+    browse.setInterval(40);
+    int down = 0;
+    QObject::connect(&browse, &QTimer::timeout, [&] {
+        if (!sounds->view()->isVisible()) sounds->showPopup();
+        const auto key = (down++ / 20) % 2 ? Qt::Key_Up : Qt::Key_Down;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(sounds->view(), &press);
+    });
+
+    const double click = NowMs();
+    play->click();
+    if (mode == "stalls") stall.start();
+    if (mode == "popup") browse.start();
+    if (mode == "box") {
+        QTimer::singleShot(200, &window, [&] {
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("box"), QStringLiteral("up"), QMessageBox::Ok, &window);
+            QTimer songEnd;
+            QObject::connect(&songEnd, &QTimer::timeout, [&] {
+                if (play->isEnabled()) box.done(0);
+            });
+            songEnd.start(20);
+            box.exec();
+        });
+    }
+    while (!play->isEnabled()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    stall.stop();
+    browse.stop();
+    sounds->hidePopup();
+
+    const std::lock_guard guard(platform.lock);
+    RunFigures measured = Figures(platform.noteOnStamps, click);
+    measured.stalls = figures.stalls;
+    return measured;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const std::string which = argc > 1 ? argv[1] : "all";
+    const int runs = argc > 2 ? std::stoi(argv[2]) : 2;
+    const std::filesystem::path directory = QCoreApplication::applicationDirPath().toStdU16String();
+
+    for (const std::string mode : {"alone", "stalls", "popup", "box"}) {
+        if (which != "all" && which != mode) continue;
+        std::vector<double> errors, drifts, firsts, stalls;
+        for (int run = 0; run < runs; ++run) {
+            const RunFigures f = PlayOnce(directory, mode);
+            errors.insert(errors.end(), f.errors.begin(), f.errors.end());
+            drifts.push_back(std::abs(f.drift));
+            firsts.push_back(f.firstAfterClick);
+            stalls.insert(stalls.end(), f.stalls.begin(), f.stalls.end());
+        }
+        std::printf("clock_%s_steps %zu\n", mode.c_str(), errors.size());
+        std::printf("clock_%s_p50_ms %.3f\n", mode.c_str(), Percentile(errors, 0.5));
+        std::printf("clock_%s_p99_ms %.3f\n", mode.c_str(), Percentile(errors, 0.99));
+        std::printf("clock_%s_max_ms %.3f\n", mode.c_str(), Percentile(errors, 1.0));
+        std::printf("clock_%s_drift_ms %.3f\n", mode.c_str(), Percentile(drifts, 1.0));
+        std::printf("clock_%s_first_after_click_ms %.1f\n", mode.c_str(), Percentile(firsts, 0.5));
+        if (!stalls.empty())
+            std::printf("clock_%s_stalls %zu of %.1f ms median\n", mode.c_str(), stalls.size(), Percentile(stalls, 0.5));
+    }
+    return 0;
+}

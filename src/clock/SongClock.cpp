@@ -1,0 +1,44 @@
+#include "SongClock.h"
+
+#include <utility>
+
+SongClock::SongClock(Step step, std::chrono::nanoseconds period) : step(std::move(step)), period(period) {}
+
+SongClock::~SongClock() { Stop(); }
+
+void SongClock::Start() {
+    Stop();
+    const TimePoint start = std::chrono::steady_clock::now();
+    wait = std::make_unique<PreciseWait>();
+    running = true;
+    thread = std::thread(&SongClock::Run, this, start, period, std::ref(*wait));
+}
+
+void SongClock::Stop() {
+    running = false;
+    if (std::this_thread::get_id() == clockThread.load()) return;
+    Join();
+}
+
+void SongClock::Join() {
+    if (!thread.joinable()) return;
+    wait->Interrupt();
+    thread.join();
+    wait.reset();
+}
+
+void SongClock::Run(TimePoint start, std::chrono::nanoseconds interval, PreciseWait& waiter) {
+    clockThread = std::this_thread::get_id();
+    waiter.BeginFineWaits();
+    for (long long n = 1; running; ++n) {
+        const TimePoint deadline = start + n * interval;
+        if (!waiter.Until(deadline) || !running) break;
+        if (deadlineWatch) deadlineWatch(deadline);
+        if (!step()) break;
+    }
+    running = false;
+    // The timer resolution goes back as soon as the song ends, not when the
+    // window next starts or stops the clock.
+    waiter.EndFineWaits();
+    clockThread = std::thread::id();
+}
