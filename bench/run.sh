@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-bench}"
 bash "$root/scripts/setup.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONWICK_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench pulse_bench clock_bench >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench pulse_bench clock_bench stall_bench >/dev/null
 bin="$build/bin"
 work="$(mktemp -d)"
 source "$root/scripts/lib/servers.sh"
@@ -73,6 +73,18 @@ touch "$work/xrun"
 if [[ -f $fluid_r3 ]]; then
   "$bin/xrun_bench" "$fluid_r3" 5 >"$work/xrun" 2>/dev/null || true
 fi
+# The window thread's longest stall while the synthesizer opens with
+# FluidR3_GM and while a JACK server dies and comes back (its own servers).
+touch "$work/stall"
+if [[ -f $fluid_r3 ]]; then
+  QT_QPA_PLATFORM=offscreen "$bin/stall_bench" "$fluid_r3" 5 >"$work/stall" 2>/dev/null || true
+fi
+stall() { # figure: median (range) of the probe's largest gap / of the longest action
+  if [[ ! -f $fluid_r3 ]]; then echo "skipped: fluid-soundfont-gm is not installed"; return; fi
+  if [[ -z "$(value stall "stall_$1_median")" ]]; then echo "not measured: $(value stall stall_error)"; return; fi
+  echo "$(value stall "stall_$1_median") ($(value stall "stall_$1_range")) / $(value stall "action_$1_median") ($(value stall "action_$1_range")) ms"
+}
+
 xruns() { # figure: no note / note held / nothing chosen, median (range)
   if [[ ! -f $fluid_r3 ]]; then echo "skipped: fluid-soundfont-gm is not installed"; return; fi
   if [[ -z "$(value xrun "$1_quiet_median")" ]]; then echo "not measured: $(value xrun xrun_error)"; return; fi
@@ -117,6 +129,9 @@ cat <<TABLE
 | The song's first step against its grid, Play after playing on a port (first onset $(value play first_step_after_port_after_click_ms) ms after the click) | $(value play first_step_after_port_error_ms) ms | within one period + 1 ms |
 | xruns while switching instruments: the synthesizer's cycles the JACK server reported unfinished while $(value xrun xrun_choices) FluidR3_GM instruments are chosen $(value xrun xrun_choice_interval_ms) ms apart (page cache emptied: $(value xrun xrun_eviction); period 64, $(value xrun xrun_scheduling); load average $(value xrun xrun_load_before)), median (range) of $(value xrun xrun_runs) runs: no note / note held / as long with nothing chosen | $(xruns synth_xruns) | 0 |
 | Of those, cycles whose render call itself overran (the server's state "Running") | $(xruns overran) | 0 |
+| The window thread's longest stall, a 1 ms probe's largest gap / the longest handler (a typed key every 10 ms, the device list every 50 ms), median (range) of $(value stall stall_runs) runs: the synthesizer opening with FluidR3_GM, instruments chosen meanwhile | $(stall synth) | 2 ms |
+| The same while the JACK server under the synthesizer is killed and started again | $(stall jack) | 2 ms |
+| The probe's largest gap with nothing to do, the machine's floor, median (range) | $(value stall stall_bare_median) ($(value stall stall_bare_range)) ms | — |
 TABLE
 
 # Every round's figure, " / " between rounds; "—" where not measured.

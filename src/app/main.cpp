@@ -30,6 +30,16 @@ int main(int argc, char* argv[]) {
 
     Form1 window(*platform, applicationDirectory);
     window.show();
-    const ProgramEnd end(window, platform); // signals, the session's end, exit() from the toolkit
+    // Signals, the console's events, the session's end, exit() from the toolkit.
+    ProgramEnd end([&window] { window.ReleaseDeviceQuietly(); }, platform);
+    // The MIDI libraries load once the window is on screen; the exit hook
+    // comes after them, so that it runs before their own exit handlers.
+    QMetaObject::invokeMethod(
+        &app,
+        [&] {
+            platform->Load();
+            end.ArmExitHook();
+        },
+        Qt::QueuedConnection);
     return app.exec();
 }

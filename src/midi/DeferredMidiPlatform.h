@@ -13,6 +13,7 @@ public:
     using Maker = std::function<std::unique_ptr<MidiPlatform>()>;
     explicit DeferredMidiPlatform(Maker make) : make(std::move(make)) {}
 
+    void Load() override { Platform().Load(); }
     int DeviceCount() override { return Platform().DeviceCount(); }
     MidiResult DeviceName(int id, std::string& name) override { return Platform().DeviceName(id, name); }
     MidiResult Open(int id, MidiHandle& handle) override { return Platform().Open(id, handle); }

@@ -23,6 +23,10 @@ class MidiPlatform {
 public:
     virtual ~MidiPlatform() = default;
 
+    // Makes the platform ready now. A platform that loads its libraries on
+    // first use loads them here; the others have nothing to do.
+    virtual void Load() {}
+
     // Number of output devices (ids 0 to count-1). Backends whose device set
     // can change take a snapshot here: later ids refer to that snapshot.
     virtual int DeviceCount() = 0;

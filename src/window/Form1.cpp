@@ -67,8 +67,9 @@ Form1::~Form1() {
     midi.CloseDevice();
 }
 
+// The box that may be up keeps its reporter: it is still running.
 void Form1::ReleaseDeviceQuietly() {
-    report = [](const QString&, const QString&) {};
+    quiet = true;
     Timer2.Stop();
     midi.CloseDevice();
 }
@@ -76,8 +77,10 @@ void Form1::ReleaseDeviceQuietly() {
 // A failure met on the song clock's thread is shown by the window's thread,
 // one box per failure as ever; the clock goes on meanwhile.
 void Form1::ReportMidiError(const QString& text) {
+    if (quiet) return;
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, text] { report(windowTitle(), text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { if (!quiet) report(windowTitle(), text); }, Qt::QueuedConnection);
         return;
     }
     report(windowTitle(), text);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 
@@ -119,6 +120,7 @@ private:
     QMenu* mnu_File = nullptr;
     QAction* mnu_Close = nullptr;
     KeyPreview* keyPreview = nullptr;
+    std::atomic<bool> quiet{false}; // no MIDI failure is shown any more
     bool startUpQueued = false;
     bool startUpDone = false;
 };

@@ -48,4 +48,12 @@ TEST(DeferredMidiPlatform, IsMadeOnFirstUseOnceAndThenPassesEverythingThrough) {
     EXPECT_THAT(boxes, ElementsAre("error 4"));
 }
 
+TEST(DeferredMidiPlatform, LoadMakesItOnceAndOpensNothing) {
+    Deferred deferred;
+    deferred.platform.Load();
+    deferred.platform.Load();
+    EXPECT_EQ(deferred.makes, 1);
+    EXPECT_TRUE(deferred.made->calls.empty());
+}
+
 } // namespace

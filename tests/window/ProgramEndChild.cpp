@@ -4,7 +4,9 @@
 // strike a key (the parent sends it once the port is connected, and again
 // until it hears the note), SIGUSR1
 // makes it call exit(1) from the event loop, as Qt's X11 plugin does when
-// the display connection breaks.
+// the display connection breaks. Once the port is chosen, a failure is shown
+// as a modal box nobody answers: it prints "box:" and holds until the
+// program ends.
 #include "Form1.h"
 #include "LibraryLog.h"
 #include "LinuxMidiPlatformFactory.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 
@@ -41,13 +44,16 @@ int main(int argc, char* argv[]) {
             QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
         });
     // No soundfont: start-up's synthesizer box is only printed.
-    Form1 window(*platform, TONWICK_DATA_DIR, [](const QString&, const QString& text) {
+    bool chosen = false;
+    Form1 window(*platform, TONWICK_DATA_DIR, [&chosen](const QString&, const QString& text) {
         std::fprintf(stderr, "box: %s\n", qUtf8Printable(text));
+        if (!chosen) return;
+        QEventLoop box;
+        box.exec();
     });
     window.show();
-    const ProgramEnd end(window, platform);
+    ProgramEnd end([&window] { window.ReleaseDeviceQuietly(); }, platform);
 
-    bool chosen = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!chosen && window.StartUpDone()) {
@@ -59,6 +65,9 @@ int main(int argc, char* argv[]) {
             }
             window.SelectDeviceEntry(index);
             chosen = true;
+            // As main does: once the start-up's listing has met JACK, so
+            // that libjack's own exit handlers come before the hook.
+            end.ArmExitHook();
         }
         if (chosen && strikeAsked && window.Performance().RestrikeAllowed()) {
             strikeAsked = 0;

@@ -1,8 +1,10 @@
 // The program ended from outside while a note sounds on a JACK port: by
 // SIGTERM, SIGINT or SIGHUP, by exit() called from inside (as Qt's X11
 // plugin does), and by its X server going away. Each time the peer must
-// hear the note released before the process is gone. The child process is
-// the window with the program's own ending (ProgramEndChild.cpp).
+// hear the note released before the process is gone. And when the peer has
+// gone first, so that the release fails, a signal still ends the program at
+// once with no box. The child process is the window with the program's own
+// ending (ProgramEndChild.cpp).
 #include "JackCapture.h"
 #include "JackConnections.h"
 #include "JackServerProcess.h"
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -40,9 +43,12 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
     return true;
 }
 
-pid_t StartChild(const std::string& portName, const std::string& platform) {
+// The child's error output goes to `logPath`.
+pid_t StartChild(const std::string& portName, const std::string& platform, const std::string& logPath) {
     const pid_t pid = fork();
     if (pid == 0) {
+        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(log, STDERR_FILENO);
         setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
         execl(PROGRAM_END_CHILD, PROGRAM_END_CHILD, portName.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -153,10 +159,16 @@ bool Releases(const Bytes& m, unsigned char note) {
     return m.size() == 3 && m[1] == note && ((m[0] & 0xF0) == 0x80 || ((m[0] & 0xF0) == 0x90 && m[2] == 0));
 }
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 struct Ending {
     const char* what;
     int signal;        // sent to the child; 0 for the display's loss
     int exitStatus;    // what the child exits with
+    bool peerGone = false; // the peer's client closes first: the release fails
 };
 
 TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
@@ -171,11 +183,13 @@ TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
         {"SIGHUP", SIGHUP, 128 + SIGHUP},
         {"exit() from inside", SIGUSR1, 1},
         {"the X server goes away", 0, 1},
+        {"SIGTERM after the peer went away", SIGTERM, 128 + SIGTERM, true},
     };
+    const std::string childLog = "/tmp/tonwick-program-end-" + std::to_string(getpid()) + ".log";
     int round = 0;
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.what);
-        JackCapture peer("tonwick-peer-" + std::to_string(++round));
+        auto peer = std::make_unique<JackCapture>("tonwick-peer-" + std::to_string(++round));
         XServer x;
         pid_t child = -1;
         struct Reaper {
@@ -190,7 +204,7 @@ TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
             setenv("DISPLAY", x.Display().c_str(), 1);
             platform = "xcb";
         }
-        child = StartChild(peer.PortName(), platform);
+        child = StartChild(peer->PortName(), platform, childLog);
         ASSERT_GT(child, 0);
         int earlyStatus = 0;
         ASSERT_TRUE(WaitFor([&] {
@@ -198,7 +212,7 @@ TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
                 child = -1;
                 return true;
             }
-            return JackPortConnected(peer.PortName());
+            return JackPortConnected(peer->PortName());
         }, 20s)) << "the child never connected";
         ASSERT_GT(child, 0) << "the child ended on its own, status " << earlyStatus
                             << (ending.signal == 0 ? " (" + x.Ended() + ")" : std::string());
@@ -213,13 +227,15 @@ TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
                 kill(child, SIGUSR2);
                 nextStrike += 300ms;
             }
-            for (Bytes& m : peer.Receive(1, 10ms)) {
+            for (Bytes& m : peer->Receive(1, 10ms)) {
                 if (IsNoteOn(m)) noteOn = m;
             }
             return !noteOn.empty();
         }, 10s)) << "the struck key was not heard";
         const unsigned char note = noteOn[1];
+        if (ending.peerGone) peer.reset(); // its port goes with it
 
+        const std::size_t logBefore = ReadFile(childLog).size();
         const auto endAsked = std::chrono::steady_clock::now();
         if (ending.signal == 0) {
             x.Kill();
@@ -236,13 +252,17 @@ TEST(ProgramEnd, EveryEndFromOutsideReleasesTheSoundingNoteFirst) {
         ASSERT_NE(status, -1) << "the child did not end";
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), ending.exitStatus);
+        const std::string said = ReadFile(childLog).substr(logBefore);
+        EXPECT_EQ(said.find("box:"), std::string::npos) << "a box on the way out: " << said;
+        if (ending.peerGone) continue;
 
         // Whatever reached the peer came before the child's client closed.
-        const std::vector<Bytes> after = peer.Receive(16, 500ms);
+        const std::vector<Bytes> after = peer->Receive(16, 500ms);
         bool released = false;
         for (const Bytes& m : after) released = released || Releases(m, note);
         EXPECT_TRUE(released) << "no note-off for note " << int(note) << " among " << after.size() << " messages";
     }
+    std::filesystem::remove(childLog);
 }
 
 } // namespace

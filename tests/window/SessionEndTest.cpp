@@ -16,7 +16,7 @@ namespace {
 
 TEST_F(WindowFixture, SessionEndReleasesTheSoundingNoteWithNoWindowClosed) {
     Open();
-    const ProgramEnd end(*window, systemPlatform);
+    const ProgramEnd end([this] { window->ReleaseDeviceQuietly(); }, systemPlatform);
     const QPoint key = window->findChild<QWidget*>("Picture1")->mapTo(window.get(), QPoint(100, 60));
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, key);
     ASSERT_FALSE(NoteOns().empty());

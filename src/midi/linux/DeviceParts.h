@@ -34,16 +34,17 @@ public:
 
 using OutputParts = std::vector<std::unique_ptr<OutputPart>>;
 
-// Makes and ends the parts. The open calls and Release run on one thread at a
-// time (the platform's opening thread, or the caller's without one);
-// ListPorts and SynthesizerMissing run on the caller's thread and never wait
-// for an open in progress.
+// Makes and ends the parts. Prepare, the open calls and Release run on one
+// thread at a time (the platform's opening thread, or the caller's without
+// one); ListPorts and SynthesizerMissing run on the caller's thread and never
+// wait for an open in progress.
 class DevicePartMaker {
 public:
     virtual ~DevicePartMaker() = default;
 
-    // Called once on the opening thread before anything else (contacts JACK
-    // while the window is being built).
+    // Contacts JACK: first on the opening thread before anything else (while
+    // the window is being built), then before each listing, where it makes a
+    // new session once a dead server's clients are closed.
     virtual void Prepare() {}
 
     virtual std::vector<PortInfo> ListPorts() = 0;

@@ -37,7 +37,18 @@ LinuxMidiPlatform::~LinuxMidiPlatform() {
     maker.reset();
 }
 
+// The list shows what is known now. Contacting JACK again (a server that
+// died and came back) waits for libjack: on the opening thread, for the
+// next listing, when there is one.
 int LinuxMidiPlatform::DeviceCount() {
+    if (!opener) {
+        maker->Prepare();
+    } else if (!preparePosted.exchange(true)) {
+        opener->Post([this] {
+            preparePosted = false;
+            maker->Prepare();
+        });
+    }
     std::vector<PortInfo> listed = maker->ListPorts();
     std::lock_guard lock(mutex);
     ports = std::move(listed);

@@ -85,6 +85,8 @@ private:
     OpenResult OpenEntry(MidiHandle handle);
     OpenResult OpenSynthesizer(const std::atomic<bool>& abandoned);
     OpenResult Finish(MidiHandle handle, OpenResult result, std::unique_ptr<OutputPart> port);
+    static OpenResult FailEntryLocked(Entry& entry, OpenResult result);
+    static OpenResult AudioGone();
     void RetireSpareAudioLocked();
     OutputParts CollectReleasable();
     void ReportLateFailure(MidiHandle handle, const OpenResult& result);
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<OutputPart> synthAudio;   // the engine's audio output
     int synthUsers = 0;                       // ready entries playing the synthesizer
     OutputParts retired;                      // closed or lost, to shut down
+    std::atomic<bool> preparePosted{false};   // a Prepare waits on the opening thread
 
     std::unique_ptr<OpeningThread> opener; // last: stops first
 };

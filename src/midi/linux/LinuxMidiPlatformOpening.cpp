@@ -58,39 +58,74 @@ LinuxMidiPlatform::OpenResult LinuxMidiPlatform::OpenSynthesizer(const std::atom
     return result;
 }
 
-// The open has ended: the entry becomes ready with what was sent meanwhile
-// (see PendingMessages), or fails. An entry closed meanwhile gets nothing.
+// The open has ended: the entry fails, or plays what was sent meanwhile (see
+// PendingMessages) and becomes ready. The words are played without the lock
+// that the owner's sends take: a program change makes FluidSynth load samples
+// from disk. The entry stays opening until they are done, so what the owner
+// sends meanwhile queues behind them, in order, under the same late-note
+// rule. An entry closed meanwhile gets nothing more.
 LinuxMidiPlatform::OpenResult LinuxMidiPlatform::Finish(MidiHandle handle, OpenResult result,
-                                                                std::unique_ptr<OutputPart> port) {
-    std::lock_guard lock(mutex);
-    auto found = entries.find(handle);
-    if (found == entries.end()) {
-        if (port) retired.push_back(std::move(port));
-        return {}; // left before it opened: its failure concerns nobody
+                                                        std::unique_ptr<OutputPart> port) {
+    std::vector<std::uint32_t> words;
+    OutputPart* output = nullptr; // null: the synthesizer's engine plays them
+    std::shared_ptr<std::atomic<bool>> abandoned;
+    {
+        std::lock_guard lock(mutex);
+        auto found = entries.find(handle);
+        if (found == entries.end()) {
+            if (port) retired.push_back(std::move(port));
+            return {}; // left before it opened: its failure concerns nobody
+        }
+        Entry& entry = found->second;
+        if (result.code != midi_result::NoError) return FailEntryLocked(entry, std::move(result));
+        if (entry.port) {
+            entry.output = std::move(port);
+            output = entry.output.get();
+            RetireSpareAudioLocked();
+        } else if (!synthAudio) {
+            return FailEntryLocked(entry, AudioGone());
+        } else if (synthUsers == 0) {
+            words.push_back(0xFF); // as a new synthesizer starts
+        }
+        abandoned = entry.abandoned;
+        const std::vector<std::uint32_t> queued = entry.queued.TakeForDevice(now());
+        words.insert(words.end(), queued.begin(), queued.end());
     }
-    Entry& entry = found->second;
-    if (result.code != midi_result::NoError) {
-        entry.state = State::Failed;
-        entry.queued.Clear();
-        return result;
+    // Only this thread shuts parts down (see ReleaseRetired), and the engine
+    // stays for the platform's life: what plays the words outlives them.
+    for (;;) {
+        std::string ignored;
+        for (std::uint32_t word : words) {
+            if (*abandoned) break;
+            if (output) {
+                output->Send(word, ignored);
+            } else {
+                engine->Play(word, ignored);
+            }
+        }
+        std::lock_guard lock(mutex);
+        auto found = entries.find(handle);
+        if (found == entries.end()) return {};
+        Entry& entry = found->second;
+        words = entry.queued.TakeForDevice(now());
+        if (!words.empty()) continue;
+        if (!entry.port) {
+            if (!synthAudio) return FailEntryLocked(entry, AudioGone());
+            ++synthUsers;
+        }
+        entry.state = State::Ready;
+        return {};
     }
-    const std::vector<std::uint32_t> words = entry.queued.TakeForDevice(now());
-    std::string ignored;
-    if (entry.port) {
-        entry.output = std::move(port);
-        for (std::uint32_t word : words) entry.output->Send(word, ignored);
-        RetireSpareAudioLocked();
-    } else if (!synthAudio) {
-        entry.state = State::Failed; // its audio output went away just now
-        entry.queued.Clear();
-        return {midi_result::NoDriver, "音频输出已断开"};
-    } else {
-        if (synthUsers++ == 0) engine->Play(0xFF, ignored); // as a new synthesizer starts
-        for (std::uint32_t word : words) engine->Play(word, ignored);
-    }
-    entry.state = State::Ready;
-    return {};
 }
+
+LinuxMidiPlatform::OpenResult LinuxMidiPlatform::FailEntryLocked(Entry& entry, OpenResult result) {
+    entry.state = State::Failed;
+    entry.queued.Clear();
+    return result;
+}
+
+// The synthesizer's audio output went away while it was opening.
+LinuxMidiPlatform::OpenResult LinuxMidiPlatform::AudioGone() { return {midi_result::NoDriver, "音频输出已断开"}; }
 
 // Another device is open now: the spare audio output goes (the engine stays).
 void LinuxMidiPlatform::RetireSpareAudioLocked() {

@@ -1,7 +1,5 @@
 #include "PendingMessages.h"
 
-#include <bitset>
-
 namespace {
 
 bool IsNoteOn(std::uint32_t word) { return (word & 0xF0) == 0x90 && (word & 0xFF0000) != 0; }
@@ -12,7 +10,6 @@ std::size_t Key(std::uint32_t word) { return (word & 0x0F) * 128 + ((word >> 8) 
 
 std::vector<std::uint32_t> PendingMessages::TakeForDevice(Clock::time_point now) {
     std::vector<std::uint32_t> words;
-    std::bitset<16 * 128> dropped; // keys whose note-on was dropped and whose note-off has not come yet
     for (const auto& [word, sentAt] : messages) {
         if (IsNoteOn(word)) {
             const bool late = now - sentAt > LateNoteWindow;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <utility>
@@ -22,11 +23,18 @@ public:
 
     void Add(std::uint32_t word, Clock::time_point sentAt) { messages.emplace_back(word, sentAt); }
 
-    // What to send to a device ready at `now`, in order; the queue is left empty.
+    // What to send to a device ready at `now`, in order; the queue is left
+    // empty. A device may take several turns (what was sent while it played
+    // the last turn's words): a note-off whose note-on was dropped in an
+    // earlier turn is dropped too.
     std::vector<std::uint32_t> TakeForDevice(Clock::time_point now);
 
-    void Clear() { messages.clear(); }
+    void Clear() {
+        messages.clear();
+        dropped.reset();
+    }
 
 private:
     std::vector<std::pair<std::uint32_t, Clock::time_point>> messages;
+    std::bitset<16 * 128> dropped; // keys whose note-on was dropped and whose note-off has not come yet
 };

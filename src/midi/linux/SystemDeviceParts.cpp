@@ -8,7 +8,9 @@
 #include "SynthAudioOutput.h"
 #include "SynthEngine.h"
 
+#include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -59,14 +61,20 @@ public:
 
     std::vector<PortInfo> ListPorts() override {
         std::shared_ptr<JackSession> listing;
-        // While an open holds the JACK lock (an audio open, a connection
-        // wait) the list is read through the session as it stands, once a
-        // session being contacted (at start-up, say) is there: the ports of
-        // a running server are never left out.
-        if (std::unique_lock jack(jackMutex, std::try_to_lock); jack.owns_lock()) {
-            listing = SessionLocked();
-        } else {
-            std::lock_guard opening(sessionOpening);
+        // Before the first contact with JACK has ended (at start-up) the list
+        // waits for it, or makes it, so that the ports of a running server are
+        // never left out. After that it never contacts JACK: closing the
+        // clients of a dead server (each waits two periods) and opening a
+        // new session are Prepare's, on the opening thread, and the list shows
+        // the session as it stands.
+        if (!contacted) {
+            if (std::unique_lock jack(jackMutex, std::try_to_lock); jack.owns_lock()) {
+                SessionLocked();
+            } else {
+                std::lock_guard opening(sessionOpening);
+            }
+        }
+        {
             std::lock_guard lock(sessionMutex);
             if (current && current->ServerRunning()) listing = current;
         }
@@ -131,6 +139,7 @@ private:
             std::lock_guard opening(sessionOpening);
             std::string ignored;
             SetSession(JackSession::Open(ignored));
+            contacted = true;
         }
         return session;
     }
@@ -142,10 +151,13 @@ private:
         if (session && !session->ServerRunning()) SetSession(nullptr);
     }
 
+    // The session replaced is closed (a dead server's client: libjack waits
+    // for it) only once the listing's lock is let go.
     void SetSession(std::shared_ptr<JackSession> next) {
         session = std::move(next);
+        std::shared_ptr<JackSession> replaced;
         std::lock_guard lock(sessionMutex);
-        current = session;
+        replaced = std::exchange(current, session);
     }
 
     const std::vector<std::filesystem::path> soundFontCandidates;
@@ -161,6 +173,7 @@ private:
     std::mutex sessionOpening;
     std::mutex sessionMutex;
     std::shared_ptr<JackSession> current;
+    std::atomic<bool> contacted{false}; // a first JackSession::Open has returned
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Device parts that record what reaches them, with opens that wait for the
@@ -25,6 +26,8 @@ public:
         int loads = 0;
         int audioOpens = 0;
         int audioCloses = 0;
+        std::vector<std::thread::id> prepares; // the thread of each Prepare
+        bool holdPrograms = false; // program changes play once Release("program")
 
         // Waits until `done` holds (under the lock); false after 5 s.
         template <class Done> bool WaitUntil(Done done) { return WatchedState::WaitUntil(done, std::chrono::seconds(5)); }
@@ -54,6 +57,14 @@ public:
     FakeDeviceParts(std::shared_ptr<Log> log, std::vector<std::string> ports, std::set<std::string> gated,
                     std::set<std::string> failing = {})
         : log(std::move(log)), portNames(std::move(ports)), gated(std::move(gated)), failing(std::move(failing)) {}
+
+    // A gated "prepare" holds it as a JACK server slow to answer would.
+    void Prepare() override {
+        Wait("prepare", nullptr);
+        std::lock_guard lock(log->mutex);
+        log->prepares.push_back(std::this_thread::get_id());
+        log->changed.notify_all();
+    }
 
     std::vector<PortInfo> ListPorts() override {
         std::vector<PortInfo> ports;
@@ -107,6 +118,7 @@ private:
     struct Engine final : EnginePart {
         explicit Engine(std::shared_ptr<Log> log) : log(std::move(log)) {}
         MidiResult Play(std::uint32_t word, std::string&) override {
+            HoldProgram(*log, word);
             std::lock_guard lock(log->mutex);
             log->received["synth"].push_back(word);
             log->changed.notify_all();
@@ -128,6 +140,7 @@ private:
         Port(std::shared_ptr<Log> log, std::string name) : log(std::move(log)), name(std::move(name)) {}
         std::string Lost() override { return {}; }
         MidiResult Send(std::uint32_t word, std::string&) override {
+            HoldProgram(*log, word);
             std::lock_guard lock(log->mutex);
             log->received[name].push_back(word);
             log->changed.notify_all();
@@ -136,6 +149,16 @@ private:
         std::shared_ptr<Log> log;
         std::string name;
     };
+
+    // A program change as FluidSynth plays it: it loads samples from disk.
+    static void HoldProgram(Log& log, std::uint32_t word) {
+        if ((word & 0xF0) != 0xC0) return;
+        std::unique_lock lock(log.mutex);
+        if (!log.holdPrograms) return;
+        log.events.push_back("playing program");
+        log.changed.notify_all();
+        log.changed.wait(lock, [&] { return log.released.count("program") != 0; });
+    }
 
     // Waits until the test releases `gate`, or nobody wants the open any more.
     void Wait(const std::string& gate, const std::atomic<bool>* abandoned) {

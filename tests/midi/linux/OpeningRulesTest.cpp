@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -58,9 +61,53 @@ TEST_F(OpeningRules, LateNoteOnsAreDroppedWithTheirNoteOffsAndTheStateArrivesInO
 
     ASSERT_TRUE(WaitForWords("A", 4));
     EXPECT_EQ(log->Received("A"), (Words{BankSelect, Program44, Volume100, NoteOn62}));
-    // Once it is ready, messages go straight through.
+    // Sent while the device plays those or once it is ready: next in line.
     ASSERT_EQ(platform->ShortMessage(a, NoteOff62), midi_result::NoError);
+    ASSERT_TRUE(WaitForWords("A", 5));
     EXPECT_EQ(log->Received("A").back(), NoteOff62);
+}
+
+// The window's calls run on a thread of their own here, so that one that
+// waits fails the test instead of hanging it.
+template <class Calls> bool ReturnsAtOnce(Calls calls) {
+    auto done = std::async(std::launch::async, calls);
+    return done.wait_for(5s) == std::future_status::ready;
+}
+
+TEST_F(OpeningRules, SendsNeverWaitForTheQueuedProgramChangeAndQueueBehindIt) {
+    log->holdPrograms = true;
+    auto platform = Platform({"load"});
+    platform->DeviceCount();
+    MidiHandle synth = 0;
+    ASSERT_EQ(platform->Open(MidiMapperId, synth), midi_result::NoError);
+    for (std::uint32_t word : {BankSelect, Program44}) platform->ShortMessage(synth, word);
+    log->Release("load");
+    ASSERT_TRUE(log->WaitUntil([&] { return Count(log->events, "playing program") == 1; }));
+
+    // While the program change loads its samples: a note that will have
+    // waited too long, then one on time, and the device list.
+    const bool returned = ReturnsAtOnce([&] {
+        platform->ShortMessage(synth, NoteOn60);
+        platform->ShortMessage(synth, NoteOff60);
+        clock.Advance(PendingMessages::LateNoteWindow + 1ms);
+        platform->ShortMessage(synth, NoteOn62);
+        platform->DeviceCount();
+    });
+    log->Release("program");
+    EXPECT_TRUE(returned) << "a call waited for the program change";
+    ASSERT_TRUE(WaitForWords("synth", 4));
+    ASSERT_EQ(platform->ShortMessage(synth, NoteOff60), midi_result::NoError);
+    ASSERT_TRUE(WaitForWords("synth", 5));
+    EXPECT_EQ(log->Received("synth"), (Words{Reset, BankSelect, Program44, NoteOn62, NoteOff60}));
+}
+
+TEST_F(OpeningRules, TheListNeverWaitsToContactJackAgainAndLeavesThatToTheOpeningThread) {
+    auto platform = Platform({"prepare"}); // the first contact does not answer
+    EXPECT_TRUE(ReturnsAtOnce([&] { EXPECT_EQ(platform->DeviceCount(), 2); }));
+    log->Release("prepare");
+    ASSERT_TRUE(log->WaitUntil([&] { return log->prepares.size() == 2; })) << "listing asked for no new contact";
+    std::lock_guard lock(log->mutex);
+    for (std::thread::id thread : log->prepares) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 struct Queued {
@@ -80,6 +127,16 @@ TEST_P(PendingMessagesCase, DeliversWhatIsStillOnTime) {
 }
 
 constexpr int W = static_cast<int>(PendingMessages::LateNoteWindow.count());
+
+TEST(PendingMessagesTurns, ANoteOffComingAfterItsLateNoteOnWasDroppedGoesToo) {
+    const auto ready = PendingMessages::Clock::time_point(10s);
+    PendingMessages queue;
+    queue.Add(NoteOn60, ready - PendingMessages::LateNoteWindow - 1ms);
+    EXPECT_TRUE(queue.TakeForDevice(ready).empty());
+    queue.Add(NoteOff60, ready);
+    queue.Add(NoteOff62, ready);
+    EXPECT_EQ(queue.TakeForDevice(ready), Words{NoteOff62});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Ages, PendingMessagesCase,
