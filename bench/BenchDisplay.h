@@ -86,6 +86,18 @@ public:
         xcb_test_fake_input(connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(connection);
     }
+    // Presses the key of `keysym` and returns when the press went out: stamped
+    // just before it is flushed to the server.
+    double Press(uint32_t keysym) {
+        xcb_test_fake_input(connection, XCB_KEY_PRESS, KeyCode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        const double at = Now();
+        xcb_flush(connection);
+        return at;
+    }
+    void Release(uint32_t keysym) {
+        xcb_test_fake_input(connection, XCB_KEY_RELEASE, KeyCode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection);
+    }
 
 private:
     xcb_atom_t Atom(const char* name) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <csignal>
 #include <ctime>
+#include <dirent.h>
+#include <fstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,7 +35,7 @@ pid_t Spawn(const std::vector<std::string>& command) {
         std::vector<char*> argv;
         for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return pid;
@@ -64,4 +66,23 @@ bool WaitFor(const std::function<bool()>& done, double seconds) {
         std::this_thread::sleep_for(5ms);
     }
     return true;
+}
+
+CpuSample CpuOf(pid_t pid) {
+    CpuSample sample;
+    sample.at = Now();
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(dir.c_str());
+    if (!tasks) return sample;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream stat(dir + "/" + entry->d_name + "/schedstat");
+        long long ns = 0, wait = 0, slices = 0;
+        if (stat >> ns >> wait >> slices) {
+            sample.cpuSeconds += static_cast<double>(ns) * 1e-9;
+            sample.runs += slices;
+        }
+    }
+    closedir(tasks);
+    return sample;
 }

@@ -5,7 +5,7 @@
 // clock as it arrives; a sample's time is its fragment's stamp less the
 // frames after it. The recorder's own delay is in every figure alike.
 
-#include "BenchClock.h"
+#include "BenchProcess.h"
 
 #include <pulse/simple.h>
 

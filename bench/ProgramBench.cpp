@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -63,25 +62,6 @@ void StartUp(const std::string& tonwick, const std::string& floor, int runs) {
                 ours.size());
 }
 
-// CPU nanoseconds and times run on a CPU, summed over the process's threads.
-void SchedStats(pid_t pid, double& cpuSeconds, long long& runs) {
-    cpuSeconds = 0;
-    runs = 0;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* tasks = opendir(dir.c_str());
-    if (!tasks) return;
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream stat(dir + "/" + entry->d_name + "/schedstat");
-        long long ns = 0, wait = 0, slices = 0;
-        if (stat >> ns >> wait >> slices) {
-            cpuSeconds += static_cast<double>(ns) * 1e-9;
-            runs += slices;
-        }
-    }
-    closedir(tasks);
-}
-
 long StatusKilobytes(pid_t pid, const char* field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -100,15 +80,9 @@ void Idle(const std::string& tonwick, int seconds) {
     const xcb_window_t window = display.WaitForMap(20, at);
     const bool open = WaitFor([&] { return peer.PortExists("Tonwick:left"); }, 10);
     std::this_thread::sleep_for(2s); // the start-up messages' tail dies out
-    double cpu0 = 0, cpu1 = 0;
-    long long runs0 = 0, runs1 = 0;
-    SchedStats(pid, cpu0, runs0);
-    const double t0 = Now();
+    const CpuSample program0 = CpuOf(pid);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    SchedStats(pid, cpu1, runs1);
-    const double elapsed = Now() - t0;
-    const double programCpu = cpu1 - cpu0;
-    const long long programRuns = runs1 - runs0;
+    const CpuSample program1 = CpuOf(pid);
     const long anon = StatusKilobytes(pid, "RssAnon:");
     display.Close(window);
     Reap(pid, 5);
@@ -116,18 +90,16 @@ void Idle(const std::string& tonwick, int seconds) {
     // output, measured the same way.
     const pid_t bare = Spawn({"/proc/self/exe", "client"});
     std::this_thread::sleep_for(1s);
-    SchedStats(bare, cpu0, runs0);
-    const double b0 = Now();
+    const CpuSample bare0 = CpuOf(bare);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    SchedStats(bare, cpu1, runs1);
-    const double bareElapsed = Now() - b0;
+    const CpuSample bare1 = CpuOf(bare);
     Stop(bare);
-    std::printf("bare_client_cpu_percent %.3f\nbare_client_wakeups_per_s %.0f\n", 100 * (cpu1 - cpu0) / bareElapsed,
-                double(runs1 - runs0) / bareElapsed);
+    std::printf("bare_client_cpu_percent %.3f\nbare_client_wakeups_per_s %.0f\n", bare1.PercentSince(bare0),
+                bare1.WakeupsSince(bare0));
     const double callbacks = peer.Rate() && peer.Period() ? double(peer.Rate()) / peer.Period() : 0;
     std::printf("idle_synth_on_jack %d\nidle_cpu_percent %.3f\nidle_wakeups_per_s %.0f\naudio_callbacks_per_s %.1f\n"
                 "private_mb %.1f\n",
-                open ? 1 : 0, 100 * programCpu / elapsed, double(programRuns) / elapsed, callbacks,
+                open ? 1 : 0, program1.PercentSince(program0), program1.WakeupsSince(program0), callbacks,
                 anon / 1024.0);
 }
 

@@ -9,10 +9,11 @@
 // server is pipewire and pipewire-pulse); their CPU is summed.
 // KEYS: "tonwick" (typed notes sound until the next strike; the mute strip
 // silences them), "vmpk" (a note sounds while its key is held) or "none".
-#include "BenchClock.h"
+#include "BenchDisplay.h"
+#include "BenchProcess.h"
 #include "MonitorOnsets.h"
-#include "XKeyboard.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,35 +46,21 @@ double StreamFigure(const std::string& listing, const char* name) {
     return at == std::string::npos ? -1 : std::atof(listing.c_str() + at + std::strlen(name)) / 1000.0;
 }
 
-pid_t Spawn(char** argv) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv[0], argv);
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 300 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
 // Where the pointer rests for each client: ours over its title (focus
 // without touching a control; the client area is the window's lowest 228
 // pixels, below the menu bar), VMPK over its middle.
-void HoverNeutral(XKeyboard& x, xcb_window_t window, bool ours) {
-    const XKeyboard::Rect r = x.Geometry(window);
-    if (ours) x.MoveTo(r.x + 100, r.y + r.height - 228 + 12);
-    else x.MoveTo(r.x + r.width / 2, r.y + r.height / 2);
+void HoverNeutral(Display& x, xcb_window_t window, bool ours) {
+    int left = 0, top = 0, width = 0, height = 0;
+    x.Geometry(window, left, top, width, height);
+    if (ours) x.MoveTo(left + 100, top + height - 228 + 12);
+    else x.MoveTo(left + width / 2, top + height / 2);
 }
 
 // Over the mute strip ("消音板"): silences every typed note.
-void HoverMuteStrip(XKeyboard& x, xcb_window_t window) {
-    const XKeyboard::Rect r = x.Geometry(window);
-    x.MoveTo(r.x + 300, r.y + r.height - 228 + 78);
+void HoverMuteStrip(Display& x, xcb_window_t window) {
+    int left = 0, top = 0, width = 0, height = 0;
+    x.Geometry(window, left, top, width, height);
+    x.MoveTo(left + 300, top + height - 228 + 78);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     HoverNeutral(x, window, true);
 }
@@ -105,15 +92,16 @@ int main(int argc, char* argv[]) {
     }
     const std::string keys = argv[2];
     const double started = Now();
-    const pid_t client = Spawn(argv + 4);
+    const pid_t client = Spawn(std::vector<std::string>(argv + 4, argv + argc));
 
     // Left alone: a window from just after its stream appears (silent, not
     // yet stopped), the buffer the server reports, then 10 s from 12 s on.
-    double window = 0;
-    std::unique_ptr<XKeyboard> x;
+    xcb_window_t window = 0;
+    std::unique_ptr<Display> x;
     if (keys != "none") {
-        x = std::make_unique<XKeyboard>();
-        window = x->WaitForWindow(20);
+        x = std::make_unique<Display>();
+        double mapped = 0;
+        window = x->WaitForMap(20, mapped);
     }
     bool streaming = false;
     while (!(streaming = !Ask("pactl list short sink-inputs").empty()) && Now() - started < 20)
@@ -159,7 +147,8 @@ int main(int argc, char* argv[]) {
         const auto print = [](const char* name, const std::vector<double>& ms) {
             std::printf("%s_count %zu\n", name, ms.size());
             if (!ms.empty())
-                std::printf("%s_ms_median %.1f\n%s_ms_range %.1f-%.1f\n", name, Median(ms), name, Min(ms), Max(ms));
+                std::printf("%s_ms_median %.1f\n%s_ms_range %.1f-%.1f\n", name, Median(ms), name,
+                            *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
         };
         print("first_note", first);
         print("steady_note", steady);
