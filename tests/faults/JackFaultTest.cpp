@@ -88,14 +88,20 @@ protected:
 
     void Report(const std::string& text) { boxes.push_back(text); }
 
-    // The device list's item data of the entry named `name`, or none.
+    // The device list's item data of the entry named `name`, or none. The
+    // list shows the ports known at once; a port that has just appeared is
+    // known a moment later, so the list is read again until it shows.
     std::optional<std::int16_t> ListedDevice(MidiOut& midi, const std::string& name) {
-        VectorDeviceList list;
-        midi.ListDevices(list);
-        const auto entry = std::find_if(list.items.begin(), list.items.end(),
-                                        [&](const auto& item) { return item.first == name; });
-        if (entry == list.items.end()) return std::nullopt;
-        return static_cast<std::int16_t>(entry->second);
+        std::optional<std::int16_t> found;
+        WaitUntil([&] {
+            VectorDeviceList list;
+            midi.ListDevices(list);
+            const auto entry = std::find_if(list.items.begin(), list.items.end(),
+                                            [&](const auto& item) { return item.first == name; });
+            if (entry != list.items.end()) found = static_cast<std::int16_t>(entry->second);
+            return found.has_value();
+        }, std::chrono::seconds(3));
+        return found;
     }
 
     // The long song playing on the capture port through the Linux platform,

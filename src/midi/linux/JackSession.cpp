@@ -26,10 +26,17 @@ struct JackSessionCallbacks {
         auto* session = static_cast<JackSession*>(self);
         std::strncpy(session->shutdownReason, reason ? reason : "", sizeof session->shutdownReason - 1);
         session->serverGone = true;
+        session->PortsChanged();
     }
 
     static void OnPortRegistration(jack_port_id_t, int registered, void* self) {
-        if (!registered) ++static_cast<JackSession*>(self)->unregistrations;
+        auto* session = static_cast<JackSession*>(self);
+        if (!registered) ++session->unregistrations;
+        session->PortsChanged();
+    }
+
+    static void OnPortRename(jack_port_id_t, const char*, const char*, void* self) {
+        static_cast<JackSession*>(self)->PortsChanged();
     }
 };
 
@@ -48,16 +55,54 @@ std::shared_ptr<JackSession> JackSession::Open(std::string& error) {
     // Activated for the port callbacks; without a process callback the
     // server leaves it out of the audio graph.
     if (jack_set_port_registration_callback(client, &JackSessionCallbacks::OnPortRegistration, session.get()) != 0 ||
+        jack_set_port_rename_callback(client, &JackSessionCallbacks::OnPortRename, session.get()) != 0 ||
         jack_activate(client) != 0) {
         error = "无法启动 JACK 端口监视";
         return nullptr;
     }
+    // The first list is read here, on the opener's thread; a port that comes
+    // meanwhile marks it stale for the reader.
+    std::vector<std::string> ports = session->ReadMidiInputPorts();
+    {
+        const std::lock_guard guard(session->portsLock);
+        session->midiInputPorts = std::move(ports);
+    }
+    session->portReader = std::thread(&JackSession::KeepPortListCurrent, session.get());
     return session;
 }
 
 JackSession::~JackSession() {
+    if (portReader.joinable()) {
+        {
+            const std::lock_guard guard(portsLock);
+            closing = true;
+        }
+        portsChanged.notify_all();
+        portReader.join();
+    }
     if (!serverGone) jack_deactivate(client);
     jack_client_close(client);
+}
+
+void JackSession::PortsChanged() {
+    {
+        const std::lock_guard guard(portsLock);
+        portsStale = true;
+    }
+    portsChanged.notify_all();
+}
+
+void JackSession::KeepPortListCurrent() {
+    std::unique_lock guard(portsLock);
+    for (;;) {
+        portsChanged.wait(guard, [this] { return portsStale || closing; });
+        if (closing) return;
+        portsStale = false;
+        guard.unlock();
+        std::vector<std::string> ports = ReadMidiInputPorts();
+        guard.lock();
+        midiInputPorts = std::move(ports);
+    }
 }
 
 std::string JackSession::Gone() const {
@@ -68,6 +113,12 @@ std::string JackSession::Gone() const {
 }
 
 std::vector<std::string> JackSession::MidiInputPorts() {
+    if (serverGone) return {};
+    const std::lock_guard guard(portsLock);
+    return midiInputPorts;
+}
+
+std::vector<std::string> JackSession::ReadMidiInputPorts() {
     std::vector<std::string> names;
     if (serverGone) return names;
     const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);

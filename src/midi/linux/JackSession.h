@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,7 +36,9 @@ public:
     // Why the server can no longer be reached, or "" while it can.
     std::string Gone() const;
 
-    // Full names of the MIDI input ports (those a sender can connect to).
+    // Full names of the MIDI input ports (those a sender can connect to), as
+    // last read: a thread of the session's own reads them again whenever a
+    // port comes or goes, so the caller never waits for libjack.
     std::vector<std::string> MidiInputPorts();
 
     bool PortExists(const std::string& portName);
@@ -50,10 +55,21 @@ private:
     explicit JackSession(jack_client_t* client) : client(client) {}
     friend struct JackSessionCallbacks;
 
+    std::vector<std::string> ReadMidiInputPorts();
+    void KeepPortListCurrent();
+    void PortsChanged();
+
     jack_client_t* client;
     std::atomic<bool> serverGone{false};
     std::atomic<std::uint64_t> unregistrations{0};
     char shutdownReason[256] = {};
+
+    std::mutex portsLock;
+    std::condition_variable portsChanged;
+    bool portsStale = false;
+    bool closing = false;
+    std::vector<std::string> midiInputPorts;
+    std::thread portReader;
 };
 
 // Watches one port of another client (or, with an empty port name, only the

@@ -6,6 +6,7 @@
 #include "LinuxMidiPlatformFactory.h"
 #include "TestSoundFont.h"
 #include "VectorDeviceList.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -139,6 +140,20 @@ TEST_F(JackIntegration, OpeningAPortThatLeftSinceTheListingFails) {
     EXPECT_NE(result, midi_result::NoError);
     EXPECT_EQ(handle, 0u);
     EXPECT_NE(platform->ErrorText(result).find(CapturePortName), std::string::npos) << platform->ErrorText(result);
+}
+
+// The list is read from what the platform's JACK client has been told, never
+// from the server while the caller waits: a port that comes or goes shows a
+// moment later.
+TEST_F(JackIntegration, TheListFollowsPortsThatComeAndGoAfterStartUp) {
+    auto platform = CreateLinuxMidiPlatform(std::vector<std::filesystem::path>{}, {});
+    EXPECT_LT(FindDevice(*platform, CapturePortName), 0);
+
+    auto capture = std::make_unique<JackCapture>(CaptureClient);
+    EXPECT_TRUE(WaitUntil([&] { return FindDevice(*platform, CapturePortName) >= 0; }, 3s)) << "never listed";
+
+    capture.reset();
+    EXPECT_TRUE(WaitUntil([&] { return FindDevice(*platform, CapturePortName) < 0; }, 3s)) << "still listed";
 }
 
 TEST_F(JackIntegration, MapperPlaysIntoTheSystemPlaybackPorts) {
