@@ -1,14 +1,17 @@
 // The song clock's steps where the words reach the device, stamped at the
 // platform seam with CLOCK_MONOTONIC, while the window's thread is kept busy:
 //
-//   clock_bench alone | stalls | popup | box | all  [RUNS]
+//   clock_bench alone | stalls | popup | box | floor | all  [RUNS]
 //
 // "stalls" blocks the window's thread for 50 ms every 200 ms (each stall
 // measured); "popup" opens the instrument list and walks it with the arrow
 // keys all through the song; "box" holds a modal message box up over it.
 // Each step's error is taken against the grid of the first step (t_first +
 // n x 150 ms); the drift is the mean error of the last ten steps less that
-// of the first ten. Prints "name value" lines.
+// of the first ten. The clock thread's own wake-up, against its deadline,
+// tells a late wake (the system's scheduling) from a late path to the
+// device. "floor" is the machine's own: the same clock with nothing to do,
+// 5000 wakes 2 ms apart, no window. Prints "name value" lines.
 
 #include "Form1.h"
 #include "MidiPlatformFactory.h"
@@ -22,12 +25,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -80,6 +85,7 @@ struct RunFigures {
     double drift = 0;
     double firstAfterClick = 0;
     std::vector<double> stalls;
+    std::vector<double> wakes; // the clock thread's wake-up after each deadline, ms
 };
 
 // A note step sends two note-ons within a fraction of a millisecond; the
@@ -118,6 +124,12 @@ RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& m
     while (!window.StartUpDone()) QApplication::processEvents(QEventLoop::AllEvents, 10);
 
     RunFigures figures;
+    std::mutex wakeLock;
+    window.SongTimer().SetDeadlineWatch([&](SongClock::TimePoint deadline) {
+        const std::chrono::duration<double, std::milli> late = std::chrono::steady_clock::now() - deadline;
+        const std::lock_guard guard(wakeLock);
+        figures.wakes.push_back(late.count());
+    });
     QTimer stall;
     stall.setTimerType(Qt::PreciseTimer);
     stall.setInterval(200);
@@ -160,7 +172,29 @@ RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& m
     const std::lock_guard guard(platform.lock);
     RunFigures measured = Figures(platform.noteOnStamps, click);
     measured.stalls = figures.stalls;
+    measured.wakes = figures.wakes;
     return measured;
+}
+
+// The clock's wake-ups with no window and no step work: what the system's
+// scheduling alone allows (a virtual machine's vCPU may be away for ms).
+void PrintFloor() {
+    constexpr int Wakes = 5000;
+    std::vector<double> wakes;
+    wakes.reserve(Wakes);
+    SongClock clock([&] { return wakes.size() < Wakes; }, std::chrono::milliseconds(2));
+    clock.SetDeadlineWatch([&](SongClock::TimePoint deadline) {
+        wakes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - deadline).count());
+    });
+    clock.Start();
+    while (clock.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    clock.Stop();
+    const auto over = std::count_if(wakes.begin(), wakes.end(), [](double late) { return late > 1.0; });
+    std::printf("clock_floor_wakes %zu\n", wakes.size());
+    std::printf("clock_floor_wake_p99_ms %.3f\n", Percentile(wakes, 0.99));
+    std::printf("clock_floor_wake_p999_ms %.3f\n", Percentile(wakes, 0.999));
+    std::printf("clock_floor_wake_max_ms %.3f\n", Percentile(wakes, 1.0));
+    std::printf("clock_floor_wakes_over_1ms %zd\n", static_cast<std::ptrdiff_t>(over));
 }
 
 } // namespace
@@ -171,20 +205,23 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::stoi(argv[2]) : 2;
     const std::filesystem::path directory = QCoreApplication::applicationDirPath().toStdU16String();
 
+    if (which == "all" || which == "floor") PrintFloor();
     for (const std::string mode : {"alone", "stalls", "popup", "box"}) {
         if (which != "all" && which != mode) continue;
-        std::vector<double> errors, drifts, firsts, stalls;
+        std::vector<double> errors, drifts, firsts, stalls, wakes;
         for (int run = 0; run < runs; ++run) {
             const RunFigures f = PlayOnce(directory, mode);
             errors.insert(errors.end(), f.errors.begin(), f.errors.end());
             drifts.push_back(std::abs(f.drift));
             firsts.push_back(f.firstAfterClick);
             stalls.insert(stalls.end(), f.stalls.begin(), f.stalls.end());
+            wakes.insert(wakes.end(), f.wakes.begin(), f.wakes.end());
         }
         std::printf("clock_%s_steps %zu\n", mode.c_str(), errors.size());
         std::printf("clock_%s_p50_ms %.3f\n", mode.c_str(), Percentile(errors, 0.5));
         std::printf("clock_%s_p99_ms %.3f\n", mode.c_str(), Percentile(errors, 0.99));
         std::printf("clock_%s_max_ms %.3f\n", mode.c_str(), Percentile(errors, 1.0));
+        std::printf("clock_%s_wake_p99_ms %.3f\n", mode.c_str(), Percentile(wakes, 0.99));
         std::printf("clock_%s_drift_ms %.3f\n", mode.c_str(), Percentile(drifts, 1.0));
         std::printf("clock_%s_first_after_click_ms %.1f\n", mode.c_str(), Percentile(firsts, 0.5));
         if (!stalls.empty())

@@ -8,7 +8,9 @@
 //   loads samples from disk);
 // - "jack": the synthesizer plays through JACK, and the server is killed and
 //   started again.
-// Gaps count once the window's start-up has ended.
+// Gaps count once the window's start-up has ended and it has been painted
+// once (the first paint loads the fonts: 25 to 50 ms that belong to
+// start-up, whatever the platform does).
 // Usage: stall_bench SOUNDFONT RUNS. Prints "key value" lines: the median
 // and range over the runs of each largest gap (stall_*) and longest single
 // action (action_*), and of the gap a bare probe sees (stall_bare).
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -91,17 +94,35 @@ std::unique_ptr<MidiPlatform> Platform(QApplication& app, const std::string& sou
 
 void PrintBox(const QString&, const QString& text) { std::fprintf(stderr, "box: %s\n", qUtf8Printable(text)); }
 
+// Notes the window's first paint after start-up (the lists' texts drawn):
+// the probe's next tick comes after it.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(const Form1& form) : form(form) {}
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        const bool paint = event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest;
+        if (paint && form.StartUpDone()) painted = true;
+        return false;
+    }
+
+private:
+    const Form1& form;
+};
+
 struct Window {
     Window(QApplication& app, const std::string& soundFont)
         : platform(Platform(app, soundFont)),
           form(*platform, QCoreApplication::applicationDirPath().toStdU16String(), PrintBox) {
         form.show();
+        form.windowHandle()->installEventFilter(&firstPaint);
     }
     std::function<bool()> StartedUp() {
-        return [this] { return form.StartUpDone(); };
+        return [this] { return form.StartUpDone() && firstPaint.painted; };
     }
     std::unique_ptr<MidiPlatform> platform;
     Form1 form;
+    FirstPaint firstPaint{form};
 };
 
 // The start-up opens the synthesizer (loading the soundfont); instruments

@@ -94,7 +94,7 @@ xruns() { # figure: no note / note held / nothing chosen, median (range)
 }
 
 clock_row() { # mode
-  echo "$(value clock "clock_$1_p50_ms") / $(value clock "clock_$1_p99_ms") / $(value clock "clock_$1_max_ms") ms, drift $(value clock "clock_$1_drift_ms") ms"
+  echo "$(value clock "clock_$1_p50_ms") / $(value clock "clock_$1_p99_ms") / $(value clock "clock_$1_max_ms") ms, drift $(value clock "clock_$1_drift_ms") ms; the clock thread's wake, p99 $(value clock "clock_$1_wake_p99_ms") ms"
 }
 fmt() { awk -v v="$1" -v s="$2" 'BEGIN { printf "%.*f", (v == "" ? 0 : '"${3:-1}"'), v / s }'; }
 period_ms() { awk -v f="$1" 'BEGIN { printf "%.2f", f / 48 }'; }
@@ -125,6 +125,7 @@ cat <<TABLE
 | … the window's thread stalled 50 ms every 200 ms | $(clock_row stalls) | p99 ≤ 1 ms |
 | … the instrument list open and walked with the arrow keys | $(clock_row popup) | p99 ≤ 1 ms |
 | … a modal message box up | $(clock_row box) | p99 ≤ 1 ms |
+| The machine's floor: the same clock alone, no window, $(value clock clock_floor_wakes) wakes 2 ms apart, p99 / p99.9 / max of the wake after its deadline (wakes over 1 ms) | $(value clock clock_floor_wake_p99_ms) / $(value clock clock_floor_wake_p999_ms) / $(value clock clock_floor_wake_max_ms) ms ($(value clock clock_floor_wakes_over_1ms)) | — |
 | The song's first step against its 150 ms grid, Play with the synthesizer already chosen (first onset $(value play first_step_chosen_after_click_ms) ms after the click) | $(value play first_step_chosen_error_ms) ms | within one period + 1 ms ($(period_ms "$(value play jack_period)") + 1 ms) |
 | The song's first step against its grid, Play after playing on a port (first onset $(value play first_step_after_port_after_click_ms) ms after the click) | $(value play first_step_after_port_error_ms) ms | within one period + 1 ms |
 | xruns while switching instruments: the synthesizer's cycles the JACK server reported unfinished while $(value xrun xrun_choices) FluidR3_GM instruments are chosen $(value xrun xrun_choice_interval_ms) ms apart (page cache emptied: $(value xrun xrun_eviction); period 64, $(value xrun xrun_scheduling); load average $(value xrun xrun_load_before)), median (range) of $(value xrun xrun_runs) runs: no note / note held / as long with nothing chosen | $(xruns synth_xruns) | 0 |
