@@ -75,6 +75,11 @@ public:
     std::string ErrorText(MidiResult code) override { return "error " + std::to_string(code); }
 };
 
+// How long after `deadline` it is now, in ms: the clock thread's wake.
+double WakeAfter(SongClock::TimePoint deadline) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - deadline).count();
+}
+
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())) - 1)];
@@ -126,9 +131,9 @@ RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& m
     RunFigures figures;
     std::mutex wakeLock;
     window.SongTimer().SetDeadlineWatch([&](SongClock::TimePoint deadline) {
-        const std::chrono::duration<double, std::milli> late = std::chrono::steady_clock::now() - deadline;
+        const double late = WakeAfter(deadline);
         const std::lock_guard guard(wakeLock);
-        figures.wakes.push_back(late.count());
+        figures.wakes.push_back(late);
     });
     QTimer stall;
     stall.setTimerType(Qt::PreciseTimer);
@@ -172,6 +177,7 @@ RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& m
     const std::lock_guard guard(platform.lock);
     RunFigures measured = Figures(platform.noteOnStamps, click);
     measured.stalls = figures.stalls;
+    const std::lock_guard wakesGuard(wakeLock);
     measured.wakes = figures.wakes;
     return measured;
 }
@@ -183,9 +189,7 @@ void PrintFloor() {
     std::vector<double> wakes;
     wakes.reserve(Wakes);
     SongClock clock([&] { return wakes.size() < Wakes; }, std::chrono::milliseconds(2));
-    clock.SetDeadlineWatch([&](SongClock::TimePoint deadline) {
-        wakes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - deadline).count());
-    });
+    clock.SetDeadlineWatch([&](SongClock::TimePoint deadline) { wakes.push_back(WakeAfter(deadline)); });
     clock.Start();
     while (clock.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     clock.Stop();

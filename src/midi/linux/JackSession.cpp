@@ -60,13 +60,9 @@ std::shared_ptr<JackSession> JackSession::Open(std::string& error) {
         error = "无法启动 JACK 端口监视";
         return nullptr;
     }
-    // The first list is read here, on the opener's thread; a port that comes
-    // meanwhile marks it stale for the reader.
-    std::vector<std::string> ports = session->ReadMidiInputPorts();
-    {
-        const std::lock_guard guard(session->portsLock);
-        session->midiInputPorts = std::move(ports);
-    }
+    // The first list is read here, on the opener's thread, before the reader
+    // exists; a port that comes meanwhile marks it stale for the reader.
+    session->midiInputPorts = session->ReadMidiInputPorts();
     session->portReader = std::thread(&JackSession::KeepPortListCurrent, session.get());
     return session;
 }
