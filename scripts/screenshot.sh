@@ -9,6 +9,10 @@ mkdir -p "$root/docs"
 source "$root/scripts/lib/servers.sh"
 trap stop_servers EXIT
 export JACK_NO_START_SERVER=1
+# The README's pictures show the window as written, in Chinese; the tool
+# takes the desktop's language (LANG=en_US.UTF-8 build/bin/tonwick-screenshot
+# out.png for the English one).
+export LC_ALL=C.UTF-8 LANGUAGE=
 
 # shot OUTPUT.png [LIST], each on an X server of its own; a lower screen
 # keeps a long open list short.

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the piano needs, only those that are missing.
-# Run as root on Debian 12.
-#   setup.sh run    what building and running the program needs (scripts/start.sh)
-#   setup.sh test   that and everything the tests, benchmarks, cross-build,
-#                   package checks and fuzzing need (scripts/test.sh; the default)
+# On Debian 12, as root or as a user with sudo (asked only when something is
+# missing, and only for apt).
+#   setup.sh run      what building and running the program needs (scripts/start.sh)
+#   setup.sh package  what building the Debian package needs (debian/control's
+#                     Build-Depends; scripts/build-package.sh)
+#   setup.sh test     everything: the above and what the tests, benchmarks,
+#                     cross-build, package checks and fuzzing need
+#                     (scripts/test.sh; the default)
 set -euo pipefail
 part="${1:-test}"
 
@@ -19,6 +23,8 @@ run_packages=(
   qt6-base-dev-tools
   qt6-qpa-plugins
   libgl-dev
+  # lrelease, which makes the English texts
+  qt6-l10n-tools
   # MIDI output: RtMidi, FluidSynth, JACK and ALSA; the synthesizer's PulseAudio output
   librtmidi-dev
   libfluidsynth-dev
@@ -28,6 +34,14 @@ run_packages=(
   # a General MIDI soundfont for the built-in synthesizer, a CJK font for the captions
   timgm6mb-soundfont
   fonts-wqy-zenhei
+)
+
+# Building the Debian package: debian/control's Build-Depends (all in the
+# run list but debhelper) and dpkg-buildpackage.
+package_packages=(
+  build-essential
+  debhelper
+  dpkg-dev
 )
 
 # The tests, benchmarks and the other passes of scripts/test.sh.
@@ -63,10 +77,7 @@ test_packages=(
   python3-pyatspi
   # the architecture picture, drawn again by its check (dot)
   graphviz
-  # the package pass
-  build-essential
-  debhelper
-  dpkg-dev
+  # the package pass (building it: package_packages above)
   lintian
   mmdebstrap
   appstream
@@ -76,15 +87,16 @@ test_packages=(
 
 case "$part" in
   run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
   test)
-    packages=("${run_packages[@]}" "${test_packages[@]}")
+    packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
     # A private PulseAudio server for the tests labelled "pulse" (pactl,
     # parec and pacat from pulseaudio-utils). In Debian 12 it installs beside
     # PipeWire's own PulseAudio server, which bench/pulse.sh measures too,
     # with VMPK as a peer.
     packages+=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber vmpk)
     ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -98,9 +110,20 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
+# Only apt needs root: a user is asked through sudo, once.
+as_root=()
+if ((EUID != 0)); then
+  if ! command -v sudo >/dev/null; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them as root (apt-get install ${missing[*]}), or install sudo, then run this again." >&2
+    exit 1
+  fi
+  as_root=(sudo DEBIAN_FRONTEND=noninteractive)
+fi
+
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # jackd2 asks whether to enable real-time priority; answer it up front.
-echo "jackd2 jackd/tweak_rt_limits boolean false" | debconf-set-selections 2>/dev/null || true
-apt-get update
-apt-get install -y --no-install-recommends "${missing[@]}"
+echo "jackd2 jackd/tweak_rt_limits boolean false" | "${as_root[@]}" debconf-set-selections 2>/dev/null || true
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

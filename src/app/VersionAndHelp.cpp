@@ -11,6 +11,8 @@ constexpr std::string_view Help =
     "\n"
     "  -h, --help     print this help and exit\n"
     "  -v, --version  print the version and exit\n"
+    "  --lang zh|en   show the window in Chinese or English for this run (by default\n"
+    "                 English when the desktop's language is English, else Chinese)\n"
     "\n"
     "There are no settings: every other argument is Qt's own (-platform, -style, ...).\n"
     "The key map, instrument names and song are read from tdhao.txt, genmidi.txt and\n"

@@ -1,19 +1,31 @@
+#include "DisplayCheck.h"
 #include "Form1.h"
+#include "LanguageOption.h"
 #include "MidiPlatformFactory.h"
 #include "ProgramEnd.h"
 #include "VersionAndHelp.h"
 
 #include <QApplication>
+#include <QLocale>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
 int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = AnswerVersionOrHelp(argc, argv)) return *exitCode;
+    const LanguageOption language = ReadLanguageOption(argc, argv);
+    if (!language.valid) {
+        std::fputs("tonwick: --lang takes zh or en\n", stderr);
+        return 2;
+    }
     // Before any other thread exists (see PrepareMidiPlatform).
     PrepareMidiPlatform();
+    auto displayCheck = std::make_unique<DisplayCheck>();
     QApplication app(argc, argv);
+    displayCheck.reset();
+    UseLanguage(language.language.value_or(LanguageFor(QLocale::system().uiLanguages())));
     QApplication::setApplicationName(QStringLiteral("Tonwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
 

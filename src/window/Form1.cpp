@@ -5,6 +5,7 @@
 #include "MuteStrip.h"
 #include "NoteName.h"
 #include "PianoKeyboard.h"
+#include "ReportedText.h"
 #include "TextFile.h"
 
 #include <QAction>
@@ -50,7 +51,7 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
     : QMainWindow(parent),
       applicationDirectory(std::move(applicationDirectory)),
       report(std::move(report)),
-      midi(platform, [this](const std::string& text) { ReportMidiError(QString::fromStdString(text)); }),
+      midi(platform, [this](const std::string& text) { ReportMidiError(ReportedText(text)); }),
       Timer2([this] { return songPlayer.SongStep(); }, SongTick) {
     BuildElements();
     keyPreview = new KeyPreview(this);
@@ -110,7 +111,7 @@ void Form1::StartUp() {
 
     for (const std::string& text : LayoutTexts) Combo2->addItem(QString::fromStdString(text));
     Combo2->setCurrentIndex(DefaultLayout);
-    for (const std::string& text : RangeTexts) Combo1->addItem(QString::fromStdString(text));
+    for (const std::string& text : RangeTexts) Combo1->addItem(ListText(text));
     Combo1->setCurrentIndex(DefaultRange);
 
     LoadInstrumentNames();
@@ -124,7 +125,7 @@ void Form1::LoadInstrumentNames() {
     const std::filesystem::path path = applicationDirectory / "genmidi.txt";
     const std::optional<std::vector<std::string>> lines = ReadTextLines(path);
     if (!lines) {
-        report(windowTitle(), QStringLiteral("找不到乐器名称文件 %1").arg(PathText(path)));
+        report(windowTitle(), tr("找不到乐器名称文件 %1").arg(PathText(path)));
         return;
     }
     // Each name as it is: fromUtf8 would drop a byte order mark starting one.
@@ -133,7 +134,7 @@ void Form1::LoadInstrumentNames() {
     for (const std::string& line : *lines) names.append(utf8.decode(QByteArrayView(line.data(), std::ssize(line))));
     ComSounds->addItems(names);
     if (names.size() <= DefaultInstrument) {
-        report(windowTitle(), QStringLiteral("乐器名称文件 %1 只有 %2 行，无法选择第 %3 号乐器")
+        report(windowTitle(), tr("乐器名称文件 %1 只有 %2 行，无法选择第 %3 号乐器")
                                   .arg(PathText(path))
                                   .arg(names.size())
                                   .arg(DefaultInstrument));
@@ -145,7 +146,7 @@ void Form1::LoadInstrumentNames() {
 void Form1::ReportProblems(const std::vector<std::string>& problems) {
     if (problems.empty()) return;
     QStringList lines;
-    for (const std::string& problem : problems) lines << QString::fromStdString(problem);
+    for (const std::string& problem : problems) lines << ReportedText(problem);
     report(windowTitle(), lines.join(QLatin1Char('\n')));
 }
 

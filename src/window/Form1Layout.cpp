@@ -99,9 +99,9 @@ void Form1::BuildElements() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-    mnu_File = menuBar()->addMenu(QStringLiteral("File"));
+    mnu_File = menuBar()->addMenu(tr("File"));
     mnu_File->setObjectName(QStringLiteral("mnu_File"));
-    mnu_Close = mnu_File->addAction(QStringLiteral("关闭"));
+    mnu_Close = mnu_File->addAction(tr("关闭"));
     mnu_Close->setObjectName(QStringLiteral("mnu_Close"));
 
     auto* client = new QWidget(this);
@@ -120,16 +120,16 @@ void Form1::BuildElements() {
     Label3->setFont(FittedFont(titleFont, Label3->text(), Label3->width()));
     Label3->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(Css(LightBlue)));
 
-    Command2 = Button(client, "Command2", QStringLiteral("演奏家Lumo"), TwipsRect(4440, 180, 1455, 255));
+    Command2 = Button(client, "Command2", tr("演奏家Lumo"), TwipsRect(4440, 180, 1455, 255));
     Command1 = Button(client, "Command1", QStringLiteral("Power"), TwipsRect(5940, 180, 735, 255));
     Command1->setStyleSheet(QStringLiteral("background-color: %1;").arg(Css(LightBlue)));
 
     const QString frameStyle = QStringLiteral("QFrame#%1 { background-color: %2; border: 2px groove #c0c0c0; }");
     Frame1 = Place(new QFrame(client), "Frame1", TwipsRect(240, 420, 6435, 555));
     Frame1->setStyleSheet(frameStyle.arg(QStringLiteral("Frame1"), Css(DarkBlue)));
-    Label4[0] = CaptionLabel(Frame1, "Label4_0", QStringLiteral("设备∶"), TwipsRect(120, 240, 915, 255));
+    Label4[0] = CaptionLabel(Frame1, "Label4_0", tr("设备∶"), TwipsRect(120, 240, 915, 255));
     ComDevies = ListBox<DeviceCombo>(Frame1, "ComDevies", TwipsRect(660, 180, 2835, 300));
-    Label4[1] = CaptionLabel(Frame1, "Label4_1", QStringLiteral("乐器∶"), TwipsRect(3960, 240, 915, 255));
+    Label4[1] = CaptionLabel(Frame1, "Label4_1", tr("乐器∶"), TwipsRect(3960, 240, 915, 255));
     ComSounds = ListBox(Frame1, "ComSounds", TwipsRect(4500, 180, 1815, 300));
     // The open list keeps the closed list's colours; its highlighted row is
     // navy, which white text reads well on. Items drawn by a styled delegate
@@ -146,14 +146,14 @@ void Form1::BuildElements() {
 
     Frame2 = Place(new QFrame(client), "Frame2", TwipsRect(6780, 120, 2355, 855));
     Frame2->setStyleSheet(frameStyle.arg(QStringLiteral("Frame2"), Css(DarkBlue)));
-    Label7 = CaptionLabel(Frame2, "Label7", QStringLiteral("音调∶"), TwipsRect(120, 240, 915, 195));
+    Label7 = CaptionLabel(Frame2, "Label7", tr("音调∶"), TwipsRect(120, 240, 915, 195));
     // A screen reader hears the transposition as the lowest key's pitch name.
     HScroll1 = Place(new ValueSlider(Frame2, [](int value) { return NoteName(value % 12); }), "HScroll1", TwipsRect(660, 180, 1035, 255));
     HScroll1->setRange(0, 63);
     Label2 = Place(new QLabel(QStringLiteral("Label2"), Frame2), "Label2", TwipsRect(1800, 180, 375, 255));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setStyleSheet(QStringLiteral("background-color: white; color: black; border: 1px solid black;"));
-    Label5 = CaptionLabel(Frame2, "Label5", QStringLiteral("音量∶"), TwipsRect(120, 540, 675, 195));
+    Label5 = CaptionLabel(Frame2, "Label5", tr("音量∶"), TwipsRect(120, 540, 675, 195));
     HScroll2 = Place(new ValueSlider(Frame2), "HScroll2", TwipsRect(660, 540, 1575, 255));
     HScroll2->setRange(0, 127);
     for (QScrollBar* slider : {HScroll1, HScroll2}) {
@@ -161,7 +161,7 @@ void Form1::BuildElements() {
         slider->setPageStep(1);
     }
 
-    Label1 = Place(new MuteStrip(QStringLiteral("消音板"), client), "Label1", TwipsRect(240, 1020, 8895, 315));
+    Label1 = Place(new MuteStrip(tr("消音板"), client), "Label1", TwipsRect(240, 1020, 8895, 315));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setStyleSheet(QStringLiteral("background-color: %1; color: white;").arg(Css(Navy)));
 

@@ -2,12 +2,15 @@
 // with any start-up message left unshown:
 //   screenshot OUTPUT.png [LIST]
 // where LIST names a list to show open (ComDevies, ComSounds, Combo2, Combo1).
+// The window speaks the desktop's language, as the program does.
 #include "Form1.h"
 #include "LinuxMidiPlatformFactory.h"
+#include "UiLanguage.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLocale>
 #include <QScreen>
 #include <QTimer>
 
@@ -23,6 +26,7 @@ int main(int argc, char* argv[]) {
     const QString output = QString::fromLocal8Bit(argv[1]);
     const QString listName = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     const std::filesystem::path applicationDirectory = QCoreApplication::applicationDirPath().toStdString();
+    UseLanguage(LanguageFor(QLocale::system().uiLanguages()));
     const auto platform = CreateLinuxMidiPlatform(applicationDirectory);
     Form1 window(*platform, applicationDirectory, [](const QString&, const QString&) {});
     window.show();
