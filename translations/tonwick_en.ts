@@ -25,11 +25,11 @@
     </message>
     <message>
         <source>设备∶</source>
-        <translation>Device:</translation>
+        <translation>Dev.:</translation>
     </message>
     <message>
         <source>乐器∶</source>
-        <translation>Sound:</translation>
+        <translation>Inst.:</translation>
     </message>
     <message>
         <source>音调∶</source>

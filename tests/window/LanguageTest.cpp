@@ -89,7 +89,7 @@ struct Texts {
 
 const std::vector<Texts> CaptionTexts = {
     {"Command2", "演奏家Lumo", "Player Lumo"}, {"Command1", "Power", "Power"},
-    {"Label4_0", "设备∶", "Device:"},          {"Label4_1", "乐器∶", "Sound:"},
+    {"Label4_0", "设备∶", "Dev.:"},            {"Label4_1", "乐器∶", "Inst.:"},
     {"Label7", "音调∶", "Pitch:"},             {"Label5", "音量∶", "Vol.:"},
     {"Label1", "消音板", "Mute strip"},        {"Label3", "LARK MIDI PIANO", "LARK MIDI PIANO"},
 };
