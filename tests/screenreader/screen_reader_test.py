@@ -126,7 +126,8 @@ def run(workdir):
         processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stdout=log, stderr=log)
 
         program_log = open(os.path.join(workdir, "program.log"), "w")
-        program = processes.start([PROGRAM], stdout=program_log, stderr=program_log, cwd=workdir)
+        # The names checked are the Chinese ones, whatever the machine's locale.
+        program = processes.start([PROGRAM, "--lang", "zh"], stdout=program_log, stderr=program_log, cwd=workdir)
 
         import pyatspi  # after DISPLAY and the session bus are set
         from gi.repository import GLib
