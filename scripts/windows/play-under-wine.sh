@@ -140,7 +140,8 @@ song_clock_figure() {
 }
 
 # take_screenshot <folder of tonwick.exe> <file.png>: the window after
-# start-up, then Power. Qt's FreeType engine draws the text: Wine's GDI
+# start-up, then Power. In Chinese, as on a Chinese Windows: Wine's own
+# language here is English, which the program would follow. Qt's FreeType engine draws the text: Wine's GDI
 # drops strokes of the CJK face's small glyphs, which Windows does not.
 take_screenshot() {
   local folder="$1" screenshot="$2"
@@ -148,7 +149,7 @@ take_screenshot() {
   matched=0
   : >"$driver_log"
   env -u QT_QPA_PLATFORM TONWICK_TEST_DRIVER_LOG="$(winepath -w "$driver_log" 2>/dev/null)" \
-    wine "$(winepath -w "$folder/tonwick.exe" 2>/dev/null)" -platform windows:fontengine=freetype >/dev/null 2>&1 &
+    wine "$(winepath -w "$folder/tonwick.exe" 2>/dev/null)" --lang zh -platform windows:fontengine=freetype >/dev/null 2>&1 &
   local program=$!
   local window
   window="$(timeout 60 xdotool search --sync --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | head -n 1)" ||
