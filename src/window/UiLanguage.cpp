@@ -19,7 +19,7 @@ std::optional<UiLanguage> LanguageNamed(std::string_view name) {
 }
 
 bool UseLanguage(UiLanguage language) {
-    // One translator for the application's life; Chinese needs none.
+    // At most one translator, owned by the application; Chinese needs none.
     static QTranslator* english = nullptr;
     if (english) {
         QCoreApplication::removeTranslator(english);
@@ -27,7 +27,7 @@ bool UseLanguage(UiLanguage language) {
         english = nullptr;
     }
     if (language == UiLanguage::Chinese) return true;
-    auto* translator = new QTranslator;
+    auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral(":/i18n/tonwick_en.qm"))) {
         delete translator;
         return false;
