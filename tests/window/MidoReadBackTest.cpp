@@ -1,8 +1,11 @@
 #include "RecordingFixture.h"
 
 #include <QProcess>
+#include <QPushButton>
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 // A performance played through the window (pointer, keys, the song),
 // recorded, saved, and read back by mido: the file must hold the messages
@@ -24,7 +27,7 @@ TEST_F(RecordingFixture, ARecordingReadBackByAnIndependentReaderHoldsWhatTheDevi
     EXPECT_TRUE(messages.empty());
 
     QProcess reader;
-    reader.start(QStringLiteral("python3"), {QStringLiteral(TONWICK_MIDO_READER), Scratch("performance.mid")});
+    reader.start(QStringLiteral(TONWICK_PYTHON), {QStringLiteral(TONWICK_MIDO_READER), Scratch("performance.mid")});
     ASSERT_TRUE(reader.waitForFinished(60000));
     ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
