@@ -8,6 +8,7 @@
 #include "LinuxMidiPlatformFactory.h"
 #include "MidiFileMenu.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-QStringList Run(const QString& script, const QString& file) {
+QStringList RunPython(const QString& script, const QString& file) {
     QProcess process;
     process.start(QStringLiteral(TONWICK_PYTHON), {script, file});
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
@@ -43,12 +44,13 @@ TEST_F(WindowFixture, AFileMadeByMidoReachesAJackPortAsMidoReadsIt) {
     ASSERT_GE(port, 0);
     window->SelectDeviceEntry(port);
     messages.clear(); // start-up's box: no soundfont was given
-    ASSERT_TRUE(capture.Hears(std::chrono::seconds(5))); // the program change of the instrument
-    capture.Receive(10, std::chrono::milliseconds(300));
+    // Choosing a device sends nothing; the port opens in the background and
+    // what is sent meanwhile waits for it.
 
     const QString file = directory.filePath("mido.mid");
-    ASSERT_FALSE(Run(QStringLiteral(TONWICK_MIDO_WRITER), file).isEmpty() && !QFile::exists(file));
-    QStringList expected = Run(QStringLiteral(TONWICK_MIDO_READER), file);
+    RunPython(QStringLiteral(TONWICK_MIDO_WRITER), file);
+    ASSERT_TRUE(QFile::exists(file));
+    QStringList expected = RunPython(QStringLiteral(TONWICK_MIDO_READER), file);
     ASSERT_FALSE(expected.isEmpty());
     expected.removeFirst(); // the header line
 
