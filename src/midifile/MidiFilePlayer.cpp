@@ -9,6 +9,10 @@ constexpr std::uint8_t NoteOn = 0x90;
 constexpr std::uint8_t ControlChange = 0xB0;
 constexpr std::uint8_t AllNotesOff = 123;
 
+// The first message's deadline lies this far ahead, so that starting the
+// thread does not make it late against the ones after it.
+constexpr std::chrono::milliseconds StartLead{10};
+
 std::size_t Bit(int channel, int note) { return static_cast<std::size_t>(channel * 128 + note); }
 
 } // namespace
@@ -24,7 +28,7 @@ void MidiFilePlayer::Play(std::vector<MidiFileEvent> file) {
     channelsUsed.reset();
     wait = std::make_unique<PreciseWait>();
     playing = true;
-    thread = std::thread(&MidiFilePlayer::Run, this, Clock::now());
+    thread = std::thread(&MidiFilePlayer::Run, this, Clock::now() + StartLead);
 }
 
 void MidiFilePlayer::Stop() {

@@ -73,10 +73,9 @@ Form1::~Form1() {
 // The box that may be up keeps its reporter: it is still running.
 void Form1::ReleaseDeviceQuietly() {
     quiet = true;
-    files->StopPlaying();
+    files->KeepForRecovery();
     Timer2.Stop();
     midi.CloseDevice();
-    files->KeepForRecovery();
 }
 
 // A failure met on the song clock's thread is shown by the window's thread,

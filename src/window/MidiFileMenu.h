@@ -50,7 +50,8 @@ public:
     // Asked by the window's close: whether it may close (an unsaved
     // recording is saved or discarded first, or the close is cancelled).
     bool MayClose();
-    // The end from outside: no box; an unsaved recording goes to the
+    // The end from outside: stops the file and the recording with no box and
+    // no Qt call (the display may be gone); an unsaved recording goes to the
     // recovery file.
     void KeepForRecovery();
     // At start-up: a recording the last run left behind becomes the unsaved
