@@ -1,5 +1,6 @@
 #include "RecordingFixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QMenu>
@@ -38,6 +39,32 @@ TEST_F(RecordingFixture, MenuHoldsTheNewItemsAboveCloseAndTheTitleShowsTheState)
     Files().RecordAction()->trigger();
     EXPECT_FALSE(Files().RecordAction()->isChecked());
     EXPECT_EQ(window->windowTitle(), title);
+}
+
+// What a screen reader is told of the File menu's items: their names, that
+// 录制 can be checked, and whether it is.
+TEST_F(RecordingFixture, ScreenReadersGetTheItemsNamesAndTheRecordingsCheckState) {
+    OpenWithDialogs();
+    auto* menu = Find<QMenu>("mnu_File");
+    menu->popup(window->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QAccessibleInterface* items = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(items, nullptr);
+    const auto item = [&](const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < items->childCount(); ++i)
+            if (items->child(i)->text(QAccessible::Name) == name) return items->child(i);
+        return nullptr;
+    };
+    for (const char* name : {"录制", "保存演奏…", "播放 MIDI 文件…", "停止", "关闭"})
+        EXPECT_NE(item(QString::fromUtf8(name)), nullptr) << name;
+    QAccessibleInterface* record = item(QStringLiteral("录制"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->state().checkable);
+    EXPECT_FALSE(record->state().checked);
+    Files().RecordAction()->trigger();
+    EXPECT_TRUE(record->state().checked);
+    EXPECT_TRUE(item(QStringLiteral("停止"))->state().disabled);
+    menu->hide();
 }
 
 TEST_F(RecordingFixture, ANewRecordingOverAnUnsavedOneAsksOnceAndCancelKeepsIt) {
