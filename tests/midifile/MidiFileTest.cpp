@@ -140,9 +140,12 @@ TEST(WholeFile, WritesUnderAChineseNameAndLeavesTheTargetAloneOnFailure) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path target = folder / u8"演奏.mid";
     ASSERT_FALSE(WriteWholeFile(target, "first"));
-    std::ifstream in(target, std::ios::binary);
-    std::string read((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(read, "first");
+    {
+        // Closed before the folder goes: Windows removes no open file.
+        std::ifstream in(target, std::ios::binary);
+        const std::string read((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(read, "first");
+    }
     const auto failure = WriteWholeFile(folder / "missing" / "x.mid", "second");
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->empty());
