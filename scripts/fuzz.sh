@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the three fuzz targets with clang (libFuzzer, ASan, UBSan) in a build
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) in a build
 # directory of their own and runs each for a fixed time from its corpus:
 # fuzz.sh [SECONDS, default 60]. New inputs go to a scratch copy of the corpus,
 # never into the repository. A finding fails the run; the reproducer's path
@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 build="$root/build-fuzz"
-targets=(keymap song text)
+targets=(keymap song text midifile)
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

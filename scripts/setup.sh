@@ -75,6 +75,8 @@ test_packages=(
   dbus
   at-spi2-core
   python3-pyatspi
+  # an independent reader of the saved recordings (the window tests)
+  python3-mido
   # the architecture picture, drawn again by its check (dot)
   graphviz
   # the package pass (building it: package_packages above)

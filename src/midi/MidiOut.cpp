@@ -132,6 +132,7 @@ void MidiOut::Send(std::int16_t status, std::int16_t data1, std::int16_t data2) 
     const auto statusByte = static_cast<std::uint8_t>(status);
     const auto data1Byte = static_cast<std::uint8_t>(data1);
     const auto data2Byte = static_cast<std::uint8_t>(data2);
+    if (sendTap) sendTap(statusByte, data1Byte, data2Byte);
     const MidiResult result = platform.ShortMessage(hMidiOut, PackShortMessage(statusByte, data1Byte, data2Byte));
     if (result == midi_result::NoError) {
         quietSendFailure.reset();
@@ -184,6 +185,11 @@ void MidiOut::DeliverReports() {
     }
     for (const std::string& text : texts)
         if (reporter) reporter(text);
+}
+
+void MidiOut::SetSendTap(SendTap tap) {
+    const std::lock_guard guard(lock);
+    sendTap = std::move(tap);
 }
 
 MidiHandle MidiOut::Handle() const {

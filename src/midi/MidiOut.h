@@ -51,6 +51,11 @@ public:
 
     MidiHandle Handle() const;
 
+    // Hears every message sent, in the order sent, under the lock, whether
+    // the device took it or not (a recording). It must not call MidiOut.
+    using SendTap = std::function<void(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)>;
+    void SetSendTap(SendTap tap);
+
     // status + data1 * 256 + data2 * 65536, with all three values 0 to 255.
     static std::uint32_t PackShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
@@ -65,6 +70,7 @@ private:
 
     MidiPlatform& platform;
     MidiErrorReporter reporter;
+    SendTap sendTap;
     mutable std::mutex lock;
     std::vector<std::string> pendingReports;
     MidiHandle hMidiOut = 0;

@@ -2,6 +2,7 @@
 
 #include "DeviceCombo.h"
 #include "KeyPreview.h"
+#include "MidiFileMenu.h"
 #include "MuteStrip.h"
 #include "NoteName.h"
 #include "PianoKeyboard.h"
@@ -54,6 +55,7 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
       midi(platform, [this](const std::string& text) { ReportMidiError(ReportedText(text)); }),
       Timer2([this] { return songPlayer.SongStep(); }, SongTick) {
     BuildElements();
+    files = std::make_unique<MidiFileMenu>(*this, *mnu_File, mnu_Close, midi, performance, this->report);
     keyPreview = new KeyPreview(this);
     ConnectHandlers();
     // Typed keys land on the board, where Space and Enter press nothing.
@@ -64,6 +66,7 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
 // However the program ends, the device is closed and no note is left hanging;
 // the song's clock stops first, so that nothing strikes after the close.
 Form1::~Form1() {
+    files->StopPlaying();
     Timer2.Stop();
     midi.CloseDevice();
 }
@@ -71,6 +74,7 @@ Form1::~Form1() {
 // The box that may be up keeps its reporter: it is still running.
 void Form1::ReleaseDeviceQuietly() {
     quiet = true;
+    files->KeepForRecovery();
     Timer2.Stop();
     midi.CloseDevice();
 }
@@ -118,6 +122,7 @@ void Form1::StartUp() {
 
     SetTransposeSlider(DefaultTranspose);
     HScroll2->setValue(DefaultVelocity);
+    files->OfferRecovery();
     startUpDone = true;
 }
 
@@ -185,6 +190,7 @@ void Form1::RefreshDeviceList() {
 }
 
 void Form1::OnDeviceChosen(int index) {
+    files->StopPlaying();
     // The item data is the device id, -1 being the built-in synthesizer.
     midi.OpenDevice(static_cast<std::int16_t>(ComDevies->ItemData(index)));
 }
@@ -204,7 +210,10 @@ void Form1::OnCharacterTyped(int code) {
     HandleTypedChar(performance, keyMap, code, Combo2->currentIndex(), Combo1->currentIndex());
 }
 
-void Form1::StartSong() { ReportProblems(songPlayer.StartSong(applicationDirectory)); }
+void Form1::StartSong() {
+    files->StopPlaying();
+    ReportProblems(songPlayer.StartSong(applicationDirectory));
+}
 
 // The song's end comes on the clock's thread: the button comes back through
 // the window's thread, unless a new song has started by then.
@@ -233,6 +242,11 @@ void Form1::showEvent(QShowEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    // An unsaved recording is settled first; cancelling keeps the window.
+    if (!files->MayClose()) {
+        event->ignore();
+        return;
+    }
     // Closing ends the program at once: no song step or poll runs after it.
     Timer1->stop();
     Timer2.Stop();

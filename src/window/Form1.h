@@ -14,8 +14,10 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 class DeviceCombo;
+class MidiFileMenu;
 class KeyPreview;
 class MuteStrip;
 class PianoKeyboard;
@@ -60,6 +62,8 @@ public:
     SongClock& SongTimer() { return Timer2; }
     const KeyMap& Keys() const { return keyMap; }
     bool StartUpDone() const { return startUpDone; }
+    // The File menu's recording and MIDI file items.
+    MidiFileMenu& Files() { return *files; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -95,6 +99,7 @@ private:
     KeyMap keyMap{};
     SongPlayer songPlayer{performance, *this};
     SongClock Timer2;
+    std::unique_ptr<MidiFileMenu> files;
 
     QLabel* Label3 = nullptr;
     QPushButton* Command2 = nullptr;

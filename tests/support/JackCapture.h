@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A JACK client with one MIDI input port that keeps what it receives.
@@ -35,6 +36,25 @@ public:
             } else {
                 received.push_back(std::move(message));
             }
+        }
+        return received;
+    }
+
+    // As Receive, with each message's time after the first one's in
+    // seconds, from the JACK server's own time stamps.
+    std::vector<std::pair<Bytes, double>> ReceiveTimed(std::size_t count, std::chrono::milliseconds timeout) {
+        std::vector<std::pair<Bytes, double>> received;
+        double time = 0;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (received.size() < count && std::chrono::steady_clock::now() < deadline) {
+            Bytes message;
+            const double delta = in.getMessage(&message);
+            if (message.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            time = received.empty() ? 0 : time + delta;
+            received.emplace_back(std::move(message), time);
         }
         return received;
     }

@@ -1,0 +1,198 @@
+#include "RecordingFixture.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+void WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Format 0, 96 ticks a quarter: two notes on channels 1 and 10, the second
+// never released, the file's end minutes later.
+QByteArray TwoNotesFile() {
+    return QByteArray("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14) + QByteArray("MTrk\0\0\0\x12", 8) +
+           QByteArray("\x00\x90\x3C\x40\x00\x99\x24\x40\x60\x80\x3C\x00\x83\xE1\x00\xFF\x2F\x00", 18);
+}
+
+} // namespace
+
+TEST_F(RecordingFixture, MenuHoldsTheNewItemsAboveCloseAndTheTitleShowsTheState) {
+    OpenWithDialogs();
+    QStringList texts;
+    for (QAction* action : Find<QMenu>("mnu_File")->actions()) texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"录制", "保存演奏…", "播放 MIDI 文件…", "停止", "关闭"}));
+    EXPECT_TRUE(Files().RecordAction()->isCheckable());
+    const QString title = window->windowTitle();
+    Files().RecordAction()->trigger();
+    EXPECT_TRUE(Files().RecordAction()->isChecked());
+    EXPECT_THAT(window->windowTitle().toStdString(), HasSubstr("录制中 0:0"));
+    Files().RecordAction()->trigger();
+    EXPECT_FALSE(Files().RecordAction()->isChecked());
+    EXPECT_EQ(window->windowTitle(), title);
+}
+
+// What a screen reader is told of the File menu's items: their names, that
+// 录制 can be checked, and whether it is.
+TEST_F(RecordingFixture, ScreenReadersGetTheItemsNamesAndTheRecordingsCheckState) {
+    OpenWithDialogs();
+    auto* menu = Find<QMenu>("mnu_File");
+    menu->popup(window->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QAccessibleInterface* items = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(items, nullptr);
+    const auto item = [&](const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < items->childCount(); ++i)
+            if (items->child(i)->text(QAccessible::Name) == name) return items->child(i);
+        return nullptr;
+    };
+    for (const char* name : {"录制", "保存演奏…", "播放 MIDI 文件…", "停止", "关闭"})
+        EXPECT_NE(item(QString::fromUtf8(name)), nullptr) << name;
+    QAccessibleInterface* record = item(QStringLiteral("录制"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->state().checkable);
+    EXPECT_FALSE(record->state().checked);
+    Files().RecordAction()->trigger();
+    EXPECT_TRUE(record->state().checked);
+    EXPECT_TRUE(item(QStringLiteral("停止"))->state().disabled);
+    menu->hide();
+}
+
+TEST_F(RecordingFixture, ANewRecordingOverAnUnsavedOneAsksOnceAndCancelKeepsIt) {
+    OpenWithDialogs();
+    Files().RecordAction()->trigger();
+    Slide(0, 3);
+    Files().RecordAction()->trigger();
+    const auto take = Files().Recording().Take();
+    ASSERT_GT(take.size(), 2u);
+
+    answer = QMessageBox::Cancel;
+    Files().RecordAction()->trigger();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(Files().RecordAction()->isChecked());
+    EXPECT_EQ(Files().Recording().Take(), take);
+
+    answer = QMessageBox::Discard;
+    Files().RecordAction()->trigger();
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(Files().RecordAction()->isChecked());
+    EXPECT_EQ(Files().Recording().Take().size(), 2u); // the instrument in force only
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RecordingFixture, ClosingWithAnUnsavedRecordingAsksAndSavesUnderAChineseNameWithMidAdded) {
+    OpenWithDialogs();
+    Files().RecordAction()->trigger();
+    Slide(0, 2);
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(Files().RecordAction()->isChecked()); // the box did not end the take
+
+    // A save that fails shows one box with the system's text and keeps the take and the window.
+    saveName = Scratch("没有这个文件夹/演奏");
+    answer = QMessageBox::Save;
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0].toStdString(), HasSubstr("演奏.mid"));
+    EXPECT_TRUE(Files().Recording().Unsaved());
+
+    QDir(directory.path()).mkdir("中文文件夹");
+    saveName = Scratch("中文文件夹/演奏");
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(QFile::exists(Scratch("中文文件夹/演奏.mid")));
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(RecordingFixture, HostileFilesGiveOneBoxAndPlayNothing) {
+    OpenWithDialogs();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QByteArray good = TwoNotesFile();
+    const std::vector<Case> cases = {
+        {"text.mid", "not a MIDI file"},
+        {"truncated.mid", good.left(good.size() - 8)},
+        {"zero-tempo.mid", QByteArray("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x07\x00\xFF\x51\x03\0\0\0", 29)},
+        {"wrong-chunk.mid", QByteArray("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\x7F\0\0\0\x00\x90\x3C\x40", 26)},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        Forget();
+        WriteFile(Scratch(c.name), c.bytes);
+        Files().PlayFile(Scratch(c.name));
+        EXPECT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_FALSE(Files().PlayingFile()) << c.name;
+        EXPECT_TRUE(platform.Words().empty()) << c.name;
+    }
+    messages.clear();
+    Files().PlayFile(Scratch("missing.mid"));
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(RecordingFixture, ChoosingAnotherDeviceEndsTheFileAndReleasesItsNotesOnEveryChannel) {
+    OpenWithDialogs();
+    WriteFile(Scratch("two.mid"), TwoNotesFile());
+    Forget();
+    openName = Scratch("two.mid");
+    Files().PlayAction()->trigger();
+    ASSERT_TRUE(Files().PlayingFile());
+    EXPECT_TRUE(Files().StopAction()->isEnabled());
+    // The third message is due half a second in; the platform is read once the player has gone.
+    QTest::qWait(1500);
+    window->SelectDeviceEntry(2);
+    EXPECT_FALSE(Files().PlayingFile());
+    EXPECT_FALSE(Files().StopAction()->isEnabled());
+    std::vector<std::uint32_t> words = platform.Words();
+    // On, on, off (channel 1), then the release: off 36 on channel 10, All Notes Off on both.
+    ASSERT_GE(words.size(), 6u);
+    EXPECT_EQ(words[0], 0x403C90u);
+    EXPECT_EQ(words[1], 0x402499u);
+    EXPECT_EQ(words[2], 0x003C80u);
+    EXPECT_EQ(words[3], 0x002489u);
+    EXPECT_EQ(words[4], 0x007BB0u);
+    EXPECT_EQ(words[5], 0x007BB9u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RecordingFixture, AnEndFromOutsideKeepsTheRecordingForTheNextStart) {
+    OpenWithDialogs();
+    const std::filesystem::path recovery = Files().RecoveryPath();
+    ASSERT_FALSE(recovery.empty());
+    std::filesystem::remove(recovery);
+    Files().RecordAction()->trigger();
+    Slide(0, 4);
+    const auto take = Files().Recording().Take();
+    window->ReleaseDeviceQuietly();
+    EXPECT_EQ(questions, 0);
+    ASSERT_TRUE(std::filesystem::exists(recovery));
+    window->close();
+    window.reset();
+
+    messages.clear();
+    OpenWithDialogs();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0].toStdString(), HasSubstr("保存演奏"));
+    EXPECT_FALSE(std::filesystem::exists(recovery));
+    EXPECT_TRUE(Files().Recording().Unsaved());
+    const auto recovered = Files().Recording().Take();
+    ASSERT_GE(recovered.size(), take.size());
+    for (std::size_t i = 0; i < take.size(); ++i) {
+        EXPECT_EQ(recovered[i].status, take[i].status) << i;
+        EXPECT_EQ(recovered[i].data1, take[i].data1) << i;
+        EXPECT_NEAR(recovered[i].microseconds, take[i].microseconds, 250) << i;
+    }
+    answer = QMessageBox::Discard;
+    window->close();
+}
