@@ -79,6 +79,106 @@
         <source>停止所有正在响的音</source>
         <translation>Stops every sounding note</translation>
     </message>
+    <message>
+        <source>录制</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>保存演奏…</source>
+        <translation>Save Performance…</translation>
+    </message>
+    <message>
+        <source>播放 MIDI 文件…</source>
+        <translation>Play MIDI File…</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>保存演奏</source>
+        <translation>Save Performance</translation>
+    </message>
+    <message>
+        <source>MIDI 文件 (*.mid *.midi)</source>
+        <translation>MIDI files (*.mid *.midi)</translation>
+    </message>
+    <message>
+        <source>播放 MIDI 文件</source>
+        <translation>Play MIDI File</translation>
+    </message>
+    <message>
+        <source>MIDI 文件 (*.mid *.midi *.kar);;所有文件 (*)</source>
+        <translation>MIDI files (*.mid *.midi *.kar);;All files (*)</translation>
+    </message>
+    <message>
+        <source>录制的演奏还没有保存。要保存吗？</source>
+        <translation>The recorded performance has not been saved. Save it?</translation>
+    </message>
+    <message>
+        <source>还没有录制的演奏。</source>
+        <translation>Nothing has been recorded yet.</translation>
+    </message>
+    <message>
+        <source>无法保存演奏到 %1：%2</source>
+        <translation>Cannot save the performance to %1: %2</translation>
+    </message>
+    <message>
+        <source>无法播放 MIDI 文件 %1：%2</source>
+        <translation>Cannot play the MIDI file %1: %2</translation>
+    </message>
+    <message>
+        <source>文件大于 16 MB</source>
+        <translation>the file is larger than 16 MB</translation>
+    </message>
+    <message>
+        <source>不是 MIDI 文件</source>
+        <translation>not a MIDI file</translation>
+    </message>
+    <message>
+        <source>文件不完整</source>
+        <translation>the file is truncated</translation>
+    </message>
+    <message>
+        <source>文件的块长度不对</source>
+        <translation>a chunk of the file has a wrong length</translation>
+    </message>
+    <message>
+        <source>只能播放格式 0 和 1 的文件</source>
+        <translation>only format 0 and 1 files can be played</translation>
+    </message>
+    <message>
+        <source>文件的时间单位无效</source>
+        <translation>the file's time division is invalid</translation>
+    </message>
+    <message>
+        <source>文件含有无效的事件</source>
+        <translation>the file holds an invalid event</translation>
+    </message>
+    <message>
+        <source>文件的速度为 0</source>
+        <translation>the file's tempo is 0</translation>
+    </message>
+    <message>
+        <source>文件的事件多于 2000000 个</source>
+        <translation>the file has more than 2000000 events</translation>
+    </message>
+    <message>
+        <source>文件长于 24 小时</source>
+        <translation>the file is longer than 24 hours</translation>
+    </message>
+    <message>
+        <source>上次结束时未保存的演奏已恢复，可用“保存演奏…”保存。</source>
+        <translation>The unsaved performance from the last run was recovered; use “Save Performance…” to keep it.</translation>
+    </message>
+    <message>
+        <source>录制中 %1</source>
+        <translation>Recording %1</translation>
+    </message>
+    <message>
+        <source>播放 MIDI 文件中</source>
+        <translation>Playing a MIDI file</translation>
+    </message>
 </context>
 <context>
     <name>KeyName</name>

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::chrono::milliseconds TitleRefresh{250};
 
-QString Text(const char* source) { return QCoreApplication::translate("Form1", source); }
 
 std::filesystem::path PathOf(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
 
@@ -50,14 +49,14 @@ MidiFileMenu::MidiFileMenu(QMainWindow& window, QMenu& menu, QAction* before, Mi
               });
           },
           [this] { QMetaObject::invokeMethod(this, [this] { UpdateState(); }, Qt::QueuedConnection); }) {
-    record = new QAction(Text("录制"), &window);
+    record = new QAction(QCoreApplication::translate("Form1", "录制"), &window);
     record->setObjectName(QStringLiteral("mnu_Record"));
     record->setCheckable(true);
-    save = new QAction(Text("保存演奏…"), &window);
+    save = new QAction(QCoreApplication::translate("Form1", "保存演奏…"), &window);
     save->setObjectName(QStringLiteral("mnu_SavePerformance"));
-    play = new QAction(Text("播放 MIDI 文件…"), &window);
+    play = new QAction(QCoreApplication::translate("Form1", "播放 MIDI 文件…"), &window);
     play->setObjectName(QStringLiteral("mnu_PlayMidiFile"));
-    stop = new QAction(Text("停止"), &window);
+    stop = new QAction(QCoreApplication::translate("Form1", "停止"), &window);
     stop->setObjectName(QStringLiteral("mnu_Stop"));
     stop->setEnabled(false);
     menu.insertActions(before, {record, save, play, stop});
@@ -72,15 +71,15 @@ MidiFileMenu::MidiFileMenu(QMainWindow& window, QMenu& menu, QAction* before, Mi
     connect(titleTimer, &QTimer::timeout, this, [this] { UpdateState(); });
 
     dialogs.saveName = [this] {
-        return QFileDialog::getSaveFileName(&this->window, Text("保存演奏"), QDir::homePath(),
-                                            Text("MIDI 文件 (*.mid *.midi)"));
+        return QFileDialog::getSaveFileName(&this->window, QCoreApplication::translate("Form1", "保存演奏"), QDir::homePath(),
+                                            QCoreApplication::translate("Form1", "MIDI 文件 (*.mid *.midi)"));
     };
     dialogs.openName = [this] {
-        return QFileDialog::getOpenFileName(&this->window, Text("播放 MIDI 文件"), QDir::homePath(),
-                                            Text("MIDI 文件 (*.mid *.midi *.kar);;所有文件 (*)"));
+        return QFileDialog::getOpenFileName(&this->window, QCoreApplication::translate("Form1", "播放 MIDI 文件"), QDir::homePath(),
+                                            QCoreApplication::translate("Form1", "MIDI 文件 (*.mid *.midi *.kar);;所有文件 (*)"));
     };
     dialogs.askUnsaved = [this] {
-        QMessageBox box(QMessageBox::Question, Title(), Text("录制的演奏还没有保存。要保存吗？"),
+        QMessageBox box(QMessageBox::Question, Title(), QCoreApplication::translate("Form1", "录制的演奏还没有保存。要保存吗？"),
                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, &this->window);
         box.setDefaultButton(QMessageBox::Save);
         return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -131,7 +130,7 @@ bool MidiFileMenu::SavePerformance() {
     UpdateState();
     const std::vector<MidiFileEvent> take = recorder.Take();
     if (take.empty()) {
-        report(Title(), Text("还没有录制的演奏。"));
+        report(Title(), QCoreApplication::translate("Form1", "还没有录制的演奏。"));
         return false;
     }
     QString name = dialogs.saveName();
@@ -140,7 +139,7 @@ bool MidiFileMenu::SavePerformance() {
     if (suffix != QLatin1String("mid") && suffix != QLatin1String("midi")) name += QLatin1String(".mid");
     const std::optional<std::string> failure = WriteWholeFile(PathOf(name), StandardMidiFile(take));
     if (failure) {
-        report(Title(), Text("无法保存演奏到 %1：%2")
+        report(Title(), QCoreApplication::translate("Form1", "无法保存演奏到 %1：%2")
                                          .arg(QDir::toNativeSeparators(name), QString::fromLocal8Bit(failure->c_str())));
         return false;
     }
@@ -156,7 +155,7 @@ void MidiFileMenu::PlayFile() {
 void MidiFileMenu::PlayFile(const QString& name) {
     MidiFileContent content = ReadStandardMidiFile(PathOf(name));
     if (content.problem != MidiFileProblem::None) {
-        report(Title(), Text("无法播放 MIDI 文件 %1：%2").arg(QDir::toNativeSeparators(name), ProblemText(content)));
+        report(Title(), QCoreApplication::translate("Form1", "无法播放 MIDI 文件 %1：%2").arg(QDir::toNativeSeparators(name), ProblemText(content)));
         return;
     }
     player.Play(std::move(content.events));
@@ -166,16 +165,16 @@ void MidiFileMenu::PlayFile(const QString& name) {
 QString MidiFileMenu::ProblemText(const MidiFileContent& content) const {
     switch (content.problem) {
     case MidiFileProblem::CannotOpen: return QString::fromLocal8Bit(content.systemText.c_str());
-    case MidiFileProblem::TooLarge: return Text("文件大于 16 MB");
-    case MidiFileProblem::NotMidi: return Text("不是 MIDI 文件");
-    case MidiFileProblem::Truncated: return Text("文件不完整");
-    case MidiFileProblem::BadChunk: return Text("文件的块长度不对");
-    case MidiFileProblem::Format: return Text("只能播放格式 0 和 1 的文件");
-    case MidiFileProblem::Division: return Text("文件的时间单位无效");
-    case MidiFileProblem::BadEvent: return Text("文件含有无效的事件");
-    case MidiFileProblem::ZeroTempo: return Text("文件的速度为 0");
-    case MidiFileProblem::TooManyEvents: return Text("文件的事件多于 2000000 个");
-    case MidiFileProblem::TooLong: return Text("文件长于 24 小时");
+    case MidiFileProblem::TooLarge: return QCoreApplication::translate("Form1", "文件大于 16 MB");
+    case MidiFileProblem::NotMidi: return QCoreApplication::translate("Form1", "不是 MIDI 文件");
+    case MidiFileProblem::Truncated: return QCoreApplication::translate("Form1", "文件不完整");
+    case MidiFileProblem::BadChunk: return QCoreApplication::translate("Form1", "文件的块长度不对");
+    case MidiFileProblem::Format: return QCoreApplication::translate("Form1", "只能播放格式 0 和 1 的文件");
+    case MidiFileProblem::Division: return QCoreApplication::translate("Form1", "文件的时间单位无效");
+    case MidiFileProblem::BadEvent: return QCoreApplication::translate("Form1", "文件含有无效的事件");
+    case MidiFileProblem::ZeroTempo: return QCoreApplication::translate("Form1", "文件的速度为 0");
+    case MidiFileProblem::TooManyEvents: return QCoreApplication::translate("Form1", "文件的事件多于 2000000 个");
+    case MidiFileProblem::TooLong: return QCoreApplication::translate("Form1", "文件长于 24 小时");
     case MidiFileProblem::None: break;
     }
     return {};
@@ -207,7 +206,7 @@ void MidiFileMenu::OfferRecovery() {
     std::filesystem::remove(recoveryPath, error);
     if (content.problem != MidiFileProblem::None || content.events.empty()) return;
     recorder.Restore(std::move(content.events));
-    report(Title(), Text("上次结束时未保存的演奏已恢复，可用“保存演奏…”保存。"));
+    report(Title(), QCoreApplication::translate("Form1", "上次结束时未保存的演奏已恢复，可用“保存演奏…”保存。"));
 }
 
 // The boxes keep the window's own title, without the state shown in it.
@@ -219,8 +218,8 @@ void MidiFileMenu::UpdateState() {
     record->setChecked(recording);
     stop->setEnabled(playing);
     QStringList states;
-    if (recording) states << Text("录制中 %1").arg(Clock(recorder.Elapsed()));
-    if (playing) states << Text("播放 MIDI 文件中");
+    if (recording) states << QCoreApplication::translate("Form1", "录制中 %1").arg(Clock(recorder.Elapsed()));
+    if (playing) states << QCoreApplication::translate("Form1", "播放 MIDI 文件中");
     if (states.isEmpty()) {
         titleTimer->stop();
         if (!baseTitle.isEmpty()) window.setWindowTitle(baseTitle);
