@@ -3,7 +3,7 @@
 //   screenshot OUTPUT.png [LIST]
 // where LIST names a list to show open (ComDevies, ComSounds, Combo2, Combo1).
 #include "Form1.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
