@@ -61,7 +61,9 @@ test_packages=(
   dbus
   at-spi2-core
   python3-pyatspi
-  # the architecture picture, drawn again by its check (dot)
+  # the architecture picture: its text made from the includes (python3),
+  # drawn again by its check (dot)
+  python3
   graphviz
   # the package pass
   build-essential
