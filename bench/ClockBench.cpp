@@ -15,6 +15,7 @@
 
 #include "Form1.h"
 #include "MidiPlatformFactory.h"
+#include "RecordingMidiPlatform.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -44,36 +45,6 @@ double NowMs() {
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
-
-// One device that takes every word and stamps the note-ons.
-class StampingPlatform : public MidiPlatform {
-public:
-    std::mutex lock;
-    std::vector<double> noteOnStamps;
-
-    int DeviceCount() override { return 0; }
-    MidiResult DeviceName(int id, std::string& name) override {
-        if (id != MidiMapperId) return midi_result::BadDeviceId;
-        name = "Stamp";
-        return midi_result::NoError;
-    }
-    MidiResult Open(int id, MidiHandle& handle) override {
-        if (id != MidiMapperId) return midi_result::BadDeviceId;
-        handle = 1;
-        return midi_result::NoError;
-    }
-    MidiResult ShortMessage(MidiHandle handle, std::uint32_t word) override {
-        const double now = NowMs();
-        if (handle != 1) return midi_result::InvalidHandle;
-        if ((word & 0xF0) == 0x90 && (word >> 16) != 0) {
-            const std::lock_guard guard(lock);
-            noteOnStamps.push_back(now);
-        }
-        return midi_result::NoError;
-    }
-    MidiResult Close(MidiHandle) override { return midi_result::NoError; }
-    std::string ErrorText(MidiResult code) override { return "error " + std::to_string(code); }
-};
 
 // How long after `deadline` it is now, in ms: the clock thread's wake.
 double WakeAfter(SongClock::TimePoint deadline) {
@@ -119,7 +90,17 @@ RunFigures Figures(const std::vector<double>& stamps, double click) {
 }
 
 RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& mode) {
-    StampingPlatform platform;
+    // Every word is taken; the note-ons are stamped as they arrive.
+    RecordingMidiPlatform platform;
+    std::mutex stampLock;
+    std::vector<double> noteOnStamps;
+    platform.onSend = [&](std::uint32_t word) {
+        const double now = NowMs();
+        if ((word & 0xF0) == 0x90 && (word >> 16) != 0) {
+            const std::lock_guard guard(stampLock);
+            noteOnStamps.push_back(now);
+        }
+    };
     Form1 window(platform, directory, [](const QString& title, const QString& text) {
         std::fprintf(stderr, "box: %s: %s\n", qPrintable(title), qPrintable(text));
     });
@@ -174,8 +155,8 @@ RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& m
     browse.stop();
     sounds->hidePopup();
 
-    const std::lock_guard guard(platform.lock);
-    RunFigures measured = Figures(platform.noteOnStamps, click);
+    const std::lock_guard guard(stampLock);
+    RunFigures measured = Figures(noteOnStamps, click);
     measured.stalls = figures.stalls;
     const std::lock_guard wakesGuard(wakeLock);
     measured.wakes = figures.wakes;

@@ -3,6 +3,7 @@
 
 #include "Form1.h"
 #include "PianoKeyboard.h"
+#include "RecordingMidiPlatform.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -17,29 +18,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Opens every device and stamps the moment a note-on arrives.
-class StampingPlatform : public MidiPlatform {
-public:
-    Clock::time_point noteOnAt{};
-
-    int DeviceCount() override { return 0; }
-    MidiResult DeviceName(int id, std::string& name) override {
-        if (id != MidiMapperId) return midi_result::BadDeviceId;
-        name = "stamp";
-        return midi_result::NoError;
-    }
-    MidiResult Open(int, MidiHandle& handle) override {
-        handle = 1;
-        return midi_result::NoError;
-    }
-    MidiResult ShortMessage(MidiHandle, std::uint32_t word) override {
-        if ((word & 0xF0) == 0x90) noteOnAt = Clock::now();
-        return midi_result::NoError;
-    }
-    MidiResult Close(MidiHandle) override { return midi_result::NoError; }
-    std::string ErrorText(MidiResult) override { return {}; }
-};
 
 QApplication& Application() {
     static int argc = 1;
@@ -58,7 +36,12 @@ double Percentile(std::vector<double> values, double p) {
 
 void BM_PointerPressToPlatformWord(benchmark::State& state) {
     Application();
-    StampingPlatform platform;
+    // The moment a note-on reaches the platform.
+    RecordingMidiPlatform platform;
+    Clock::time_point noteOnAt{};
+    platform.onSend = [&noteOnAt](std::uint32_t word) {
+        if ((word & 0xF0) == 0x90) noteOnAt = Clock::now();
+    };
     Form1 window(platform, QCoreApplication::applicationDirPath().toStdString(), [](const QString&, const QString&) {});
     window.show();
     auto* keyboard = window.findChild<PianoKeyboard*>(QStringLiteral("Picture1"));
@@ -77,7 +60,7 @@ void BM_PointerPressToPlatformWord(benchmark::State& state) {
                             Qt::NoModifier);
         const Clock::time_point start = Clock::now();
         QApplication::sendEvent(keyboard, &press);
-        micros.push_back(std::chrono::duration<double, std::micro>(platform.noteOnAt - start).count());
+        micros.push_back(std::chrono::duration<double, std::micro>(noteOnAt - start).count());
         state.PauseTiming();
         QApplication::sendEvent(keyboard, &release);
         state.ResumeTiming();

@@ -18,7 +18,7 @@
 #include "Form1.h"
 #include "JackServerProcess.h"
 #include "LibraryLog.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 
 #include <QApplication>
 #include <QComboBox>

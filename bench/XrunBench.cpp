@@ -12,7 +12,7 @@
 //
 //   xrun_bench SOUNDFONT [RUNS=5] [CHOICES=20] [INTERVAL_MS=40]
 #include "AudioClientName.h"
-#include "DummyJackServer.h"
+#include "JackServerProcess.h"
 #include "JackSession.h"
 #include "SynthAudioOutput.h"
 #include "SynthEngine.h"
@@ -94,6 +94,16 @@ double ResidentPercent(const std::string& file) {
 }
 
 // What one stretch of time gave.
+// The server's reports so far that `client` had not finished a cycle, in
+// `state` ("" for any).
+int NotFinished(const JackServerProcess& server, const std::string& client, const std::string& state) {
+    std::ifstream in(server.LogPath());
+    const std::string mark = "client = " + client + " was not finished, state = " + state;
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find(mark) != std::string::npos;
+    return count;
+}
+
 struct Window {
     int synthXruns = 0; // the server's reports naming the synthesizer
     int overran = 0;    // of those, the render call still running
@@ -114,7 +124,7 @@ struct Figures {
 
 class Stretch {
 public:
-    Stretch(const DummyJackServer& server, XrunListener& listener) : server(server), listener(listener), start(Now()) {
+    Stretch(const JackServerProcess& server, XrunListener& listener) : server(server), listener(listener), start(Now()) {
         listener.TakeLongestGapMs();
     }
     Window End() {
@@ -125,10 +135,10 @@ public:
 
 private:
     Window Now() {
-        return {server.NotFinished(AudioClientName, ""), server.NotFinished(AudioClientName, "Running"),
+        return {NotFinished(server, AudioClientName, ""), NotFinished(server, AudioClientName, "Running"),
                 listener.Xruns(), 0};
     }
-    const DummyJackServer& server;
+    const JackServerProcess& server;
     XrunListener& listener;
     Window start;
 };
@@ -142,7 +152,7 @@ struct Setup {
 // One pass with a fresh synthesizer: first as long with nothing chosen (the
 // load's own xruns), then `choices` instruments `interval` apart, the
 // soundfont out of the page cache.
-bool Measure(const Setup& setup, bool noteHeld, const DummyJackServer& server, XrunListener& listener,
+bool Measure(const Setup& setup, bool noteHeld, const JackServerProcess& server, XrunListener& listener,
              Window& background, Window& switching, std::vector<double>& changeMs, std::string& eviction) {
     std::string error;
     auto session = JackSession::Open(error);
@@ -232,7 +242,10 @@ int main(int argc, char** argv) {
     if (argc > 3) setup.choices = std::atoi(argv[3]);
     if (argc > 4) setup.interval = std::chrono::milliseconds(std::atoi(argv[4]));
 
-    DummyJackServer server;
+    // Real-time, as a JACK user runs it.
+    JackServerProcess server({.prefix = "tonwick-xrun", .period = 64, .realTime = true});
+    std::string serverError;
+    server.Start(serverError);
     XrunListener listener;
     if (!listener.Ok()) {
         std::printf("xrun_error no_jack_server\n");

@@ -10,6 +10,8 @@ endif()
 # libpulse), RtMidi's ALSA and JACK ports, and JACK and ALSA themselves for
 # port watching (also used by the tests and benchmarks).
 if(NOT WIN32)
+  # The data files' Chinese code page is decoded by ICU through Qt Core.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(FluidSynth REQUIRED IMPORTED_TARGET fluidsynth)
   pkg_check_modules(RtMidi REQUIRED IMPORTED_TARGET rtmidi)

@@ -1,7 +1,8 @@
 # Checks docs/architecture.md against the tree: every path it names in
-# backticks exists, and, where Graphviz is installed, the picture is drawn
-# from the current docs/architecture.dot.
-#   cmake -DROOT=<source dir> -DWORK=<scratch dir> -P docs/CheckArchitecture.cmake
+# backticks exists, docs/architecture.dot is what the sources' includes draw
+# (tools/architecture_graph.py), and, where Graphviz is installed, the
+# picture is drawn from the current docs/architecture.dot.
+#   cmake -DROOT=<source dir> -DWORK=<scratch dir> -DPYTHON=<python3> -P docs/CheckArchitecture.cmake
 
 file(READ ${ROOT}/docs/architecture.md text)
 string(REGEX MATCHALL "`[^`]+`" spans "${text}")
@@ -23,6 +24,12 @@ if(missing)
   message(FATAL_ERROR "docs/architecture.md names paths that do not exist:\n  ${list}")
 endif()
 message(STATUS "${count} paths named in docs/architecture.md exist")
+
+execute_process(COMMAND ${PYTHON} ${ROOT}/tools/architecture_graph.py --check --root ${ROOT}
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "docs/architecture.dot does not match the includes of src/")
+endif()
 
 find_program(DOT dot)
 if(NOT DOT)

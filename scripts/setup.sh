@@ -77,7 +77,9 @@ test_packages=(
   python3-pyatspi
   # an independent reader of the saved recordings (the window tests)
   python3-mido
-  # the architecture picture, drawn again by its check (dot)
+  # the architecture picture: its text made from the includes (python3),
+  # drawn again by its check (dot)
+  python3
   graphviz
   # the package pass (building it: package_packages above)
   lintian

@@ -6,9 +6,10 @@
 #   start_xvfb [WIDTHxHEIGHT]  Xvfb on a free display (it picks one itself);
 #                              exports DISPLAY
 #   stop_xvfb                  stops the last Xvfb started
-#   start_jackd [PERIOD]       jackd -d dummy at 48 kHz, period 256 unless given,
-#                              real-time; exports JACK_DEFAULT_SERVER and waits
-#                              until it takes clients
+#   start_jackd [PERIOD]       a private jackd (private-jackd.sh: dummy driver at
+#                              48 kHz, not real-time), period 256 unless given;
+#                              exports JACK_DEFAULT_SERVER and waits until it
+#                              takes clients
 #   stop_jackd                 stops the last jackd started
 #   stop_servers               stops everything started here (call it from an EXIT trap)
 
@@ -47,7 +48,7 @@ start_jackd() {
   # Clients of the script never start a server of their own.
   export JACK_NO_START_SERVER=1
   log="$(mktemp)"
-  jackd -n "$JACK_DEFAULT_SERVER" -r -t 5000 -d dummy -r 48000 -p "$period" >"$log" 2>&1 &
+  sh "$(dirname "${BASH_SOURCE[0]}")/private-jackd.sh" "$JACK_DEFAULT_SERVER" "$period" no-realtime >"$log" 2>&1 &
   jackd_pid=$!
   server_pids+=("$jackd_pid")
   if [[ "$(jack_wait -w -t 10 -s "$JACK_DEFAULT_SERVER" 2>/dev/null)" != "server is available" ]]; then

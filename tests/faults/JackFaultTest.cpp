@@ -12,7 +12,7 @@
 #include "JackServerProcess.h"
 #include "MidiOut.h"
 #include "SongRig.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "TestSoundFont.h"
 #include "VectorDeviceList.h"
 #include "Waiting.h"

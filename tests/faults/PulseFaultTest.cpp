@@ -5,7 +5,7 @@
 // server (a null sink on a socket of its own); skipped where the pulseaudio
 // program is not installed.
 
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "MidiOut.h"
 #include "PulseServer.h"
 #include "SongRig.h"

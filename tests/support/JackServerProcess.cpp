@@ -38,8 +38,8 @@ bool AcceptsClients(const std::string& serverName) {
 
 void UseUnusedJackServerName() { setenv("JACK_DEFAULT_SERVER", UniqueName("tonwick-none").c_str(), 1); }
 
-JackServerProcess::JackServerProcess()
-    : name(UniqueName("tonwick-test")), logPath(std::string(P_tmpdir) + "/" + name + ".log") {}
+JackServerProcess::JackServerProcess(Options options)
+    : options(options), name(UniqueName(options.prefix)), logPath(std::string(P_tmpdir) + "/" + name + ".log") {}
 
 JackServerProcess::~JackServerProcess() {
     Stop();
@@ -48,6 +48,8 @@ JackServerProcess::~JackServerProcess() {
 
 bool JackServerProcess::Start(std::string& error) {
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    // Our own clients never start a server of their own.
+    setenv("JACK_NO_START_SERVER", "1", 1);
     const pid_t parent = getpid();
     pid = fork();
     if (pid < 0) {
@@ -64,10 +66,9 @@ bool JackServerProcess::Start(std::string& error) {
             dup2(log, STDERR_FILENO);
             close(log);
         }
-        // -r before -d: no real-time scheduling (not every CI container may
-        // have it); -r after -d: the sample rate of the dummy driver.
-        execlp("jackd", "jackd", "-n", name.c_str(), "-r", "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256",
-               static_cast<char*>(nullptr));
+        const std::string period = std::to_string(options.period);
+        execl("/bin/sh", "sh", TONWICK_PRIVATE_JACKD, name.c_str(), period.c_str(),
+              options.realTime ? "realtime" : "no-realtime", static_cast<char*>(nullptr));
         _exit(127);
     }
 

@@ -3,15 +3,23 @@
 #include <string>
 #include <sys/types.h>
 
-// A private JACK server for one test: `jackd -n NAME -d dummy -r 48000
-// -p 256`, which needs no sound hardware. The name is unique to this
-// process and exported as JACK_DEFAULT_SERVER, so every JACK client of the
-// test (ours, RtMidi's, FluidSynth's) finds this server and no other. The
-// server is stopped when the object goes, and also dies with the test
-// process if that crashes.
+// A private JACK server for one test or benchmark, started through
+// scripts/lib/private-jackd.sh (the dummy driver at 48 kHz, which needs no
+// sound hardware; period 256 and not real-time unless told). The name is
+// unique to this process and exported as JACK_DEFAULT_SERVER, so every JACK
+// client of the test (ours, RtMidi's, FluidSynth's) finds this server and no
+// other. The server is stopped when the object goes, and also dies with the
+// test process if that crashes.
 class JackServerProcess {
 public:
-    JackServerProcess();
+    struct Options {
+        const char* prefix = "tonwick-test";
+        int period = 256;
+        bool realTime = false;
+    };
+
+    JackServerProcess() : JackServerProcess(Options{}) {}
+    explicit JackServerProcess(Options options);
     ~JackServerProcess();
     JackServerProcess(const JackServerProcess&) = delete;
     JackServerProcess& operator=(const JackServerProcess&) = delete;
@@ -34,7 +42,11 @@ public:
 
     const std::string& Name() const { return name; }
 
+    // Where the server writes its output (kept until the object goes).
+    const std::string& LogPath() const { return logPath; }
+
 private:
+    Options options;
     std::string name;
     std::string logPath;
     pid_t pid = -1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ public:
     bool hasMapper = true;
     Device mapper{"Built-in synthesizer"};
     std::vector<Device> devices;
+
+    // Called first on every send, before anything is recorded: benchmarks
+    // stamp the moment a word reaches the platform here.
+    std::function<void(std::uint32_t word)> onSend;
 
     // Everything that happened, in order, e.g. "open -1", "close 1", "send 1 3c90".
     std::vector<std::string> calls;
@@ -68,6 +73,7 @@ public:
     }
 
     MidiResult ShortMessage(MidiHandle handle, std::uint32_t word) override {
+        if (onSend) onSend(word);
         char hex[16];
         std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(word));
         calls.push_back("send " + std::to_string(handle) + " " + hex);

@@ -4,7 +4,7 @@
 // where LIST names a list to show open (ComDevies, ComSounds, Combo2, Combo1).
 // The window speaks the desktop's language, as the program does.
 #include "Form1.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "UiLanguage.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MidiResult.h"
+#include "PortInfo.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,13 +14,6 @@ class JackPortWatch;
 class JackSession;
 class RtMidiOut;
 struct RtMidiErrors;
-
-enum class PortApi { AlsaSequencer, Jack };
-
-struct PortInfo {
-    PortApi api;
-    std::string name; // as RtMidi names it
-};
 
 // The MIDI output ports that the ALSA sequencer and then JACK (through
 // `session`, which may be null) report. An API that cannot start (no

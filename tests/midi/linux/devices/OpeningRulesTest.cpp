@@ -3,7 +3,7 @@
 // opened, the synthesizer kept for its next choice and the failure texts.
 
 #include "FakeDeviceParts.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "MidiOut.h"
 #include "OwnerLoop.h"
 #include "PendingMessages.h"

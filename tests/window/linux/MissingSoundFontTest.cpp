@@ -3,7 +3,7 @@
 #include "WindowFixture.h"
 
 #include "JackServerProcess.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 
 #include <gmock/gmock.h>
 

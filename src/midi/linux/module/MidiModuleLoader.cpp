@@ -2,7 +2,7 @@
 #include "DeferredMidiPlatform.h"
 #include "MidiPlatformFactory.h"
 #include "LinuxMidiModule.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "UnavailableMidiPlatform.h"
 
 #include <dlfcn.h>

@@ -3,7 +3,7 @@
 
 #include "LibraryLog.h"
 #include "LinuxMidiPlatform.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "BuiltInSynthesizer.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include "JackServerProcess.h"
 #include "LibraryLog.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "TestSoundFont.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // (the server name points nowhere) and whatever ALSA this machine has.
 
 #include "JackServerProcess.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "TestSoundFont.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuiltInSynthesizer.h"
 #include "MidiPlatform.h"
 
 #include <chrono>
@@ -8,9 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The name of device -1 in the device list.
-inline constexpr const char* BuiltInSynthesizerName = "内置 GM 合成器";
 
 // The MIDI platform of this system: device -1 (the mapper) is the built-in
 // General MIDI synthesizer, devices 0 to N-1 are the MIDI output ports that

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MidiResult.h"
-#include "PortOutput.h"
+#include "PortInfo.h"
 
 #include <atomic>
 #include <cstdint>

@@ -9,7 +9,7 @@
 // program ends.
 #include "Form1.h"
 #include "LibraryLog.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "ProgramEnd.h"
 
 #include <QApplication>

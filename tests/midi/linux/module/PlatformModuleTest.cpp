@@ -1,7 +1,7 @@
 #include "MidiOut.h"
 #include "MidiPlatformFactory.h"
 #include "LinuxMidiModule.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "VectorDeviceList.h"
 
 #include <gtest/gtest.h>

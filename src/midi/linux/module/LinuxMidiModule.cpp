@@ -1,7 +1,7 @@
 #include "LinuxMidiModule.h"
 
 #include "LibraryLog.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 
 extern "C" __attribute__((visibility("default"))) MidiPlatform*
 TonwickCreateLinuxMidiPlatform(const std::filesystem::path& applicationDirectory, PostToOwner post) {

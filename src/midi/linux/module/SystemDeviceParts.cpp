@@ -4,6 +4,7 @@
 #include "SystemDeviceParts.h"
 
 #include "JackSession.h"
+#include "PortOutput.h"
 #include "SoundFontSearch.h"
 #include "SynthAudioOutput.h"
 #include "SynthEngine.h"

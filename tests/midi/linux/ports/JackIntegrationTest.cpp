@@ -3,7 +3,7 @@
 #include "JackCapture.h"
 #include "JackServerProcess.h"
 #include "MidiOut.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "TestSoundFont.h"
 #include "VectorDeviceList.h"
 #include "Waiting.h"

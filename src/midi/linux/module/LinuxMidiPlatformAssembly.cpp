@@ -1,4 +1,4 @@
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 
 #include "LinuxMidiPlatform.h"
 #include "SoundFontSearch.h"
