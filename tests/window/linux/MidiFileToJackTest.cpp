@@ -5,7 +5,7 @@
 
 #include "JackCapture.h"
 #include "JackServerProcess.h"
-#include "LinuxMidiPlatformFactory.h"
+#include "LinuxMidiPlatformAssembly.h"
 #include "MidiFileMenu.h"
 
 #include <QFile>
