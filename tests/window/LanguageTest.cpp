@@ -75,9 +75,9 @@ struct LanguageFixture : WindowFixture {
     QString AccessibleDescription(const char* name) const {
         return QAccessible::queryAccessibleInterface(Find<QWidget>(name))->text(QAccessible::Description);
     }
-    QString MenuItem() const {
-        const QList<QAction*> menus = window->menuBar()->actions();
-        return menus.isEmpty() ? QString() : menus.first()->menu()->actions().value(0)->text();
+    QString MenuItem(const char* name = "mnu_Close") const {
+        const QAction* close = window->findChild<QAction*>(QString::fromLatin1(name));
+        return close ? close->text() : QString();
     }
 };
 
@@ -105,6 +105,7 @@ TEST_F(LanguageFixture, CaptionsMenuAndAccessibleNamesInChineseAsWritten) {
     for (const Texts& t : CaptionTexts) EXPECT_EQ(Caption(t.element), QString::fromUtf8(t.chinese)) << t.element;
     for (const Texts& t : AccessibleNames) EXPECT_EQ(AccessibleName(t.element), QString::fromUtf8(t.chinese)) << t.element;
     EXPECT_EQ(MenuItem(), QStringLiteral("关闭"));
+    EXPECT_EQ(MenuItem("mnu_PlayMidiFile"), QStringLiteral("播放 MIDI 文件…"));
     EXPECT_EQ(AccessibleDescription("Label1"), QStringLiteral("停止所有正在响的音"));
     EXPECT_EQ(KeyName(25, 36), QStringLiteral("升C4 黑键"));
     EXPECT_EQ(Find<QComboBox>("Combo1")->itemText(5), QStringLiteral("             低音啦6～特高都1"));
@@ -115,6 +116,7 @@ TEST_F(LanguageFixture, CaptionsMenuAndAccessibleNamesInEnglish) {
     for (const Texts& t : CaptionTexts) EXPECT_EQ(Caption(t.element), QString::fromUtf8(t.english)) << t.element;
     for (const Texts& t : AccessibleNames) EXPECT_EQ(AccessibleName(t.element), QString::fromUtf8(t.english)) << t.element;
     EXPECT_EQ(MenuItem(), QStringLiteral("Close"));
+    EXPECT_EQ(MenuItem("mnu_PlayMidiFile"), QStringLiteral("Play MIDI File…"));
     EXPECT_EQ(AccessibleDescription("Label1"), QStringLiteral("Stops every sounding note"));
     // The keys' names, which follow the transposition, and the range list.
     EXPECT_EQ(KeyName(25, 36), QStringLiteral("C sharp 4 black key"));
