@@ -1,7 +1,7 @@
 // The song clock's steps where the words reach the device, stamped at the
 // platform seam with CLOCK_MONOTONIC, while the window's thread is kept busy:
 //
-//   clock_bench alone | stalls | popup | box | floor | all  [RUNS]
+//   clock_bench alone | stalls | popup | box | floor | late | all  [RUNS]
 //
 // "stalls" blocks the window's thread for 50 ms every 200 ms (each stall
 // measured); "popup" opens the instrument list and walks it with the arrow
@@ -11,7 +11,9 @@
 // of the first ten. The clock thread's own wake-up, against its deadline,
 // tells a late wake (the system's scheduling) from a late path to the
 // device. "floor" is the machine's own: the same clock with nothing to do,
-// 5000 wakes 2 ms apart, no window. Prints "name value" lines.
+// 5000 wakes 2 ms apart, no window. "late" holds one step 400 ms at the
+// device (as a step waiting for a lock) and prints the gaps between the
+// note steps that follow it. Prints "name value" lines.
 
 #include "Form1.h"
 #include "MidiPlatformFactory.h"
@@ -62,7 +64,17 @@ struct RunFigures {
     double firstAfterClick = 0;
     std::vector<double> stalls;
     std::vector<double> wakes; // the clock thread's wake-up after each deadline, ms
+    std::vector<double> gapsAfterStall; // between the note steps after the held one, ms
 };
+
+// The first note-on of each step: the two of a step come within a fraction
+// of a millisecond.
+std::vector<double> StepStamps(const std::vector<double>& stamps) {
+    std::vector<double> steps;
+    for (double stamp : stamps)
+        if (steps.empty() || stamp - steps.back() > PeriodMs / 2) steps.push_back(stamp);
+    return steps;
+}
 
 // A note step sends two note-ons within a fraction of a millisecond; the
 // first of each pair marks the step.
@@ -90,14 +102,24 @@ RunFigures Figures(const std::vector<double>& stamps, double click) {
 }
 
 RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& mode) {
-    // Every word is taken; the note-ons are stamped as they arrive.
+    // Every word is taken; the note-ons are stamped as they arrive. "late":
+    // the fifth note step's first note reaches the device 400 ms late, as one
+    // that waited for a lock.
     RecordingMidiPlatform platform;
     std::mutex stampLock;
     std::vector<double> noteOnStamps;
+    const std::size_t stallAtNoteOn = mode == "late" ? 9 : 0;
+    double stalledAt = 0;
     platform.onSend = [&](std::uint32_t word) {
         const double now = NowMs();
         if ((word & 0xF0) == 0x90 && (word >> 16) != 0) {
             const std::lock_guard guard(stampLock);
+            if (noteOnStamps.size() + 1 == stallAtNoteOn) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                stalledAt = NowMs();
+                noteOnStamps.push_back(stalledAt);
+                return;
+            }
             noteOnStamps.push_back(now);
         }
     };
@@ -157,6 +179,11 @@ RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& m
 
     const std::lock_guard guard(stampLock);
     RunFigures measured = Figures(noteOnStamps, click);
+    if (stalledAt > 0) {
+        const std::vector<double> steps = StepStamps(noteOnStamps);
+        for (std::size_t i = 1; i < steps.size(); ++i)
+            if (steps[i - 1] >= stalledAt) measured.gapsAfterStall.push_back(steps[i] - steps[i - 1]);
+    }
     measured.stalls = figures.stalls;
     const std::lock_guard wakesGuard(wakeLock);
     measured.wakes = figures.wakes;
@@ -191,9 +218,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path directory = QCoreApplication::applicationDirPath().toStdU16String();
 
     if (which == "all" || which == "floor") PrintFloor();
-    for (const std::string mode : {"alone", "stalls", "popup", "box"}) {
+    for (const std::string mode : {"alone", "stalls", "popup", "box", "late"}) {
         if (which != "all" && which != mode) continue;
-        std::vector<double> errors, drifts, firsts, stalls, wakes;
+        std::vector<double> errors, drifts, firsts, stalls, wakes, gaps;
         for (int run = 0; run < runs; ++run) {
             const RunFigures f = PlayOnce(directory, mode);
             errors.insert(errors.end(), f.errors.begin(), f.errors.end());
@@ -201,6 +228,18 @@ int main(int argc, char** argv) {
             firsts.push_back(f.firstAfterClick);
             stalls.insert(stalls.end(), f.stalls.begin(), f.stalls.end());
             wakes.insert(wakes.end(), f.wakes.begin(), f.wakes.end());
+            gaps.insert(gaps.end(), f.gapsAfterStall.begin(), f.gapsAfterStall.end());
+            if (!f.gapsAfterStall.empty()) {
+                std::printf("clock_%s_first_gaps_after_stall_ms", mode.c_str());
+                for (std::size_t i = 0; i < f.gapsAfterStall.size() && i < 6; ++i)
+                    std::printf(" %.1f", f.gapsAfterStall[i]);
+                std::printf("\n");
+            }
+        }
+        if (mode == "late") {
+            // Goal: no two note steps closer than 140 ms (one period less the jitter).
+            std::printf("clock_late_min_gap_after_stall_ms %.1f (goal >= 140)\n", Percentile(gaps, 0.0001));
+            continue;
         }
         std::printf("clock_%s_steps %zu\n", mode.c_str(), errors.size());
         std::printf("clock_%s_p50_ms %.3f\n", mode.c_str(), Percentile(errors, 0.5));

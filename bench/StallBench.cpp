@@ -6,6 +6,8 @@
 //   given (on a JACK server of the benchmark's own), and the instruments
 //   chosen meanwhile are queued for it (with FluidR3_GM each program change
 //   loads samples from disk);
+// - "instruments": the synthesizer open, one instrument chosen every 20 ms;
+// - "play": then Play, which resets the open synthesizer;
 // - "jack": the synthesizer plays through JACK, and the server is killed and
 //   started again.
 // Gaps count once the window's start-up has ended and it has been painted
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -147,6 +150,26 @@ std::optional<Stall> JackServerComingBack(QApplication& app, const std::string& 
     return stall;
 }
 
+// The synthesizer open and ready; then the instrument list walked, one
+// instrument every 20 ms, and then Play (which resets the synthesizer and
+// chooses instrument 9) while the window goes on being used.
+std::pair<Stall, Stall> InstrumentsAndPlay(QApplication& app, const std::string& soundFont) {
+    Window window(app, soundFont);
+    Measure(2000, window.StartedUp(), UserActions(window.form, false));
+    const auto always = [] { return true; };
+    const auto user = UserActions(window.form, false);
+    const Stall walk = Measure(2000, always, [&](int tick) {
+        user(tick);
+        if (tick % 20 == 0) window.form.SelectInstrumentEntry(tick / 20 % 128);
+    });
+    auto* play = window.form.findChild<QPushButton*>(QStringLiteral("Command2"));
+    const Stall played = Measure(1000, always, [&](int tick) {
+        user(tick);
+        if (tick == 10) play->click();
+    });
+    return {walk, played};
+}
+
 void Print(const std::string& key, std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::printf("%s_median %.1f\n%s_range %.1f-%.1f\n", key.c_str(), values[values.size() / 2], key.c_str(),
@@ -178,7 +201,7 @@ int main(int argc, char* argv[]) {
 
     // Alternating runs, each with its own platform and server: the
     // soundfont's pages stay cached after the first, as they do for a user.
-    std::vector<Stall> bare, synth, jack;
+    std::vector<Stall> bare, synth, jack, walk, play;
     for (int run = 0; run < runs; ++run) {
         bare.push_back(Measure(1000, [] { return true; }, {}));
         std::string error;
@@ -187,6 +210,9 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         synth.push_back(SynthesizerOpening(app, soundFont));
+        const auto [walked, played] = InstrumentsAndPlay(app, soundFont);
+        walk.push_back(walked);
+        play.push_back(played);
         const std::optional<Stall> comingBack = JackServerComingBack(app, soundFont, server);
         server.Stop();
         if (!comingBack) {
@@ -198,6 +224,8 @@ int main(int argc, char* argv[]) {
     std::printf("stall_runs %d\n", runs);
     Print("bare", bare);
     Print("synth", synth);
+    Print("instruments", walk);
+    Print("play", play);
     Print("jack", jack);
     return 0;
 }

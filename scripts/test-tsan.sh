@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# The parts that run on two threads (the song clock, the striking state,
-# MidiOut and the platforms below it) under ThreadSanitizer: the tests that
-# need no display, no sound server and no Wine.
+# Every thread of the program under ThreadSanitizer: the song clock, the
+# striking state, MidiOut and the platforms below it; the Linux platform's
+# opening thread, its JACK session's reader and libjack's callbacks (fake
+# parts, and a real `jackd -d dummy` of each test's own, killed while the
+# list opens); and the window (offscreen) playing a song while the pointer,
+# keys, instrument and device choices act from its thread. No Wine, no
+# sound server besides the tests' own JACK servers.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="${1:-$root/build-tsan}"
@@ -11,6 +15,12 @@ use_thread_sanitizer
 export JACK_NO_START_SERVER=1
 
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONWICK_SANITIZE_THREAD=ON \
-  -DTONWICK_WINDOW=OFF -DTONWICK_BENCHMARKS=OFF
-cmake --build "$dir" --parallel "$(nproc)" --target clock_tests performance_tests midi_out_tests
-ctest --test-dir "$dir" --output-on-failure --timeout 300 -R '^(clock|performance)\.|^(MidiOut|DeferredMidiPlatform)'
+  -DTONWICK_PROGRAM_ONLY=OFF -DTONWICK_BENCHMARKS=OFF
+cmake --build "$dir" --parallel "$(nproc)" --target clock_tests performance_tests midi_out_tests \
+  midi_linux_tests midi_linux_background_tests midi_linux_jack_tests window_tests
+# The Linux platform's tests by suite (midi_linux_tests, _background_tests,
+# _jack_tests), the window's by prefix.
+platform='ShortMessage|SoundFontSearch|PendingMessages|LinuxMidiPlatform|OpeningRules|AlsaPort|StreamPause|Synth'
+platform+='|BackgroundOpen|AudioClientName|JackIntegration'
+ctest --test-dir "$dir" --output-on-failure --timeout 300 \
+  -R "^(clock|performance|window)\\.|^(MidiOut|DeferredMidiPlatform)|^([A-Za-z]+/)?($platform)" -E '^program\.'

@@ -1,5 +1,7 @@
 #include "SongClock.h"
 
+#include "SongGrid.h"
+
 #include <utility>
 
 SongClock::SongClock(Step step, std::chrono::nanoseconds period) : step(std::move(step)), period(period) {}
@@ -30,11 +32,12 @@ void SongClock::Join() {
 void SongClock::Run(TimePoint start, std::chrono::nanoseconds interval, PreciseWait& waiter) {
     clockThread = std::this_thread::get_id();
     waiter.BeginFineWaits();
-    for (long long n = 1; running; ++n) {
-        const TimePoint deadline = start + n * interval;
+    TimePoint deadline = start + interval;
+    while (running) {
         if (!waiter.Until(deadline) || !running) break;
         if (deadlineWatch) deadlineWatch(deadline);
         if (!step()) break;
+        deadline = NextStepDeadline(deadline, std::chrono::steady_clock::now(), interval);
     }
     running = false;
     // The timer resolution goes back as soon as the song ends, not when the

@@ -10,9 +10,11 @@
 
 // Calls a step on a thread of its own at t0 + n x period (n = 1, 2, ...), t0
 // being the moment of Start, until the step returns false or Stop is called.
-// The deadlines are absolute: a late step delays neither the next one nor
-// the rest of the song. The window's thread starts and stops it; nothing the
-// window does (paints, popups, boxes) moves a step.
+// The deadlines are absolute, so small delays never add up; a step that ends
+// clearly late (it waited for a lock or the machine) moves the grid instead,
+// so the steps it held back follow one period apart, never in a burst (see
+// SongGrid.h). The window's thread starts and stops it; nothing the window
+// does (paints, popups, boxes) moves a step.
 class SongClock {
 public:
     using Step = std::function<bool()>;

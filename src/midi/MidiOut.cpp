@@ -69,7 +69,7 @@ bool MidiOut::ListDevices(DeviceList& list) {
     return added;
 }
 
-bool MidiOut::OpenDevice(std::int16_t id) {
+bool MidiOut::OpenDevice(std::int16_t id, Report when) {
     bool opened = false;
     {
         // Closing the old device and opening the new one is one step: a song
@@ -90,7 +90,7 @@ bool MidiOut::OpenDevice(std::int16_t id) {
         }
         opened = hMidiOut != 0;
     }
-    DeliverReports();
+    if (when == Report::AtOnce) DeliverReports();
     return opened;
 }
 
@@ -157,14 +157,14 @@ void MidiOut::ControlChange(std::int16_t channel, std::int16_t controller, std::
     SendShortMessage(static_cast<std::int16_t>(ControlChangeStatus + channel), controller, value);
 }
 
-void MidiOut::SetInstrument(std::int16_t channel, std::int16_t bank, std::int16_t program) {
+void MidiOut::SetInstrument(std::int16_t channel, std::int16_t bank, std::int16_t program, Report when) {
     {
         // Bank select and program change go out together, no note between.
         const std::lock_guard guard(lock);
         Send(static_cast<std::int16_t>(ControlChangeStatus + channel), BankSelectController, bank);
         Send(static_cast<std::int16_t>(ProgramChangeStatus + channel), program, 0);
     }
-    DeliverReports();
+    if (when == Report::AtOnce) DeliverReports();
 }
 
 void MidiOut::ShowMidiError(MidiResult code) {

@@ -35,7 +35,7 @@ public:
     MidiOut& operator=(const MidiOut&) = delete;
 
     bool ListDevices(DeviceList& list);
-    bool OpenDevice(std::int16_t id);
+    bool OpenDevice(std::int16_t id, Report when = Report::AtOnce);
     void CloseDevice();
 
     void SendShortMessage(std::int16_t status, std::int16_t data1, std::int16_t data2,
@@ -43,7 +43,7 @@ public:
     void NoteOn(std::int16_t channel, std::int16_t note, std::int16_t velocity, Report when = Report::AtOnce);
     void NoteOff(std::int16_t channel, std::int16_t note, Report when = Report::AtOnce);
     void ControlChange(std::int16_t channel, std::int16_t controller, std::int16_t value);
-    void SetInstrument(std::int16_t channel, std::int16_t bank, std::int16_t program);
+    void SetInstrument(std::int16_t channel, std::int16_t bank, std::int16_t program, Report when = Report::AtOnce);
     void ShowMidiError(MidiResult code);
 
     // Hands the failures waiting since the last delivery to the reporter.

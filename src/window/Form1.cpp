@@ -71,7 +71,9 @@ Form1::~Form1() {
     midi.CloseDevice();
 }
 
-// The box that may be up keeps its reporter: it is still running.
+// The box that may be up keeps its reporter: it is still running. From here
+// on nothing opens a device, changes the instrument or starts the clock, also
+// a handler this end interrupted (a box's loop runs the end's request).
 void Form1::ReleaseDeviceQuietly() {
     quiet = true;
     files->KeepForRecovery();
@@ -189,13 +191,23 @@ void Form1::RefreshDeviceList() {
     ComDevies->setCurrentIndex(match);
 }
 
+// Both choices are one step among the song's, the pointer's and the keys'
+// (the striking lock, then MidiOut's): a song step's messages all reach one
+// device, and bank select and program change never land inside a step. A
+// failure's box comes once the lock is let go.
 void Form1::OnDeviceChosen(int index) {
+    if (quiet) return;
     files->StopPlaying();
     // The item data is the device id, -1 being the built-in synthesizer.
-    midi.OpenDevice(static_cast<std::int16_t>(ComDevies->ItemData(index)));
+    const auto id = static_cast<std::int16_t>(ComDevies->ItemData(index));
+    performance.Act([&](PerformanceState&, NoteOutput&) { midi.OpenDevice(id, MidiOut::Report::Later); });
 }
 
-void Form1::OnInstrumentChosen(int index) { midi.SetInstrument(0, 0, static_cast<std::int16_t>(index)); }
+void Form1::OnInstrumentChosen(int index) {
+    if (quiet) return;
+    const auto program = static_cast<std::int16_t>(index);
+    performance.Act([&](PerformanceState&, NoteOutput&) { midi.SetInstrument(0, 0, program, MidiOut::Report::Later); });
+}
 
 void Form1::OnTransposeChanged(int value) {
     performance.SetTranspose(static_cast<std::int16_t>(value));
@@ -211,6 +223,7 @@ void Form1::OnCharacterTyped(int code) {
 }
 
 void Form1::StartSong() {
+    if (quiet) return;
     files->StopPlaying();
     ReportProblems(songPlayer.StartSong(applicationDirectory));
 }
@@ -227,7 +240,7 @@ void Form1::SetPlayButtonEnabled(bool enabled) {
 
 void Form1::SetSongClockEnabled(bool enabled) {
     if (enabled) {
-        Timer2.Start();
+        if (!quiet) Timer2.Start();
     } else {
         Timer2.Stop();
     }

@@ -125,7 +125,9 @@ private:
     QMenu* mnu_File = nullptr;
     QAction* mnu_Close = nullptr;
     KeyPreview* keyPreview = nullptr;
-    std::atomic<bool> quiet{false}; // no MIDI failure is shown any more
+    // The program is ending: no MIDI failure is shown any more, and no device,
+    // instrument or clock starts.
+    std::atomic<bool> quiet{false};
     bool startUpQueued = false;
     bool startUpDone = false;
 };

@@ -1,4 +1,5 @@
 #include "SongClock.h"
+#include "SongGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -13,52 +14,75 @@ namespace {
 using namespace std::chrono_literals;
 using TimePoint = SongClock::TimePoint;
 
-// Records each deadline the clock announces; the step stops after `steps`.
-struct Recorder {
-    std::mutex lock;
-    std::vector<TimePoint> deadlines;
-    std::atomic<int> steps = 0;
-    int stopAfter = 0;
-    std::atomic<bool> done = false;
-
-    bool Step() {
-        const bool goOn = ++steps < stopAfter;
-        if (!goOn) done = true;
-        return goOn;
-    }
-    void Watch(TimePoint deadline) {
-        const std::lock_guard guard(lock);
-        deadlines.push_back(deadline);
-    }
-};
-
 void WaitFor(const std::atomic<bool>& flag) {
     while (!flag) std::this_thread::sleep_for(1ms);
 }
 
-TEST(SongClockTest, DeadlinesLieOnOneGridFromTheStartWhateverTheStepsTake) {
-    Recorder recorder;
-    recorder.stopAfter = 12;
-    SongClock clock([&] {
-        // Every third step overruns its period: the grid must not move.
-        if (recorder.steps % 3 == 2) std::this_thread::sleep_for(7ms);
-        return recorder.Step();
-    }, 5ms);
-    clock.SetDeadlineWatch([&](TimePoint deadline) { recorder.Watch(deadline); });
+TEST(SongClockTest, ALateStepMovesTheGridAndAnOnTimeOneKeepsIt) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline{10s};
+    constexpr std::chrono::nanoseconds period = 150ms;
+    const struct {
+        const char* name;
+        std::chrono::nanoseconds endedAfterDeadline;
+        Clock::time_point next;
+    } cases[] = {
+        {"at once", 0ms, deadline + 150ms},
+        {"within the allowance", 5ms, deadline + 150ms},
+        {"just past it", 5ms + 1ns, deadline + 5ms + 1ns + 150ms},
+        {"less than a period late", 100ms, deadline + 250ms},
+        {"several periods late", 400ms, deadline + 550ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NextStepDeadline(deadline, deadline + c.endedAfterDeadline, period), c.next);
+    }
+    // A short period gets a proportionally short allowance.
+    EXPECT_EQ(NextStepDeadline(deadline, deadline + 1ms, 5ms), deadline + 6ms);
+    EXPECT_EQ(NextStepDeadline(deadline, deadline + 400us, 5ms), deadline + 5ms);
+}
 
-    const TimePoint before = std::chrono::steady_clock::now();
+TEST(SongClockTest, AfterAStallTheStepsFollowOnePeriodApartAndNoneIsSkipped) {
+    constexpr auto period = 150ms;
+    constexpr int stalledStep = 2;
+    constexpr int stepCount = 6;
+    std::mutex lock;
+    std::vector<TimePoint> begins, ends, deadlines;
+    std::atomic<bool> done = false;
+    SongClock clock([&] {
+        const TimePoint begin = std::chrono::steady_clock::now();
+        // As a step that waits 400 ms for a lock held by a program change.
+        if (begins.size() == stalledStep) std::this_thread::sleep_for(400ms);
+        const std::lock_guard guard(lock);
+        begins.push_back(begin);
+        ends.push_back(std::chrono::steady_clock::now());
+        if (ends.size() < stepCount) return true;
+        done = true;
+        return false;
+    }, period);
+    clock.SetDeadlineWatch([&](TimePoint deadline) {
+        const std::lock_guard guard(lock);
+        deadlines.push_back(deadline);
+    });
     clock.Start();
-    const TimePoint after = std::chrono::steady_clock::now();
-    WaitFor(recorder.done);
+    WaitFor(done);
     clock.Stop();
 
-    ASSERT_EQ(recorder.deadlines.size(), 12u);
-    // The first step comes one period after the start, not at once.
-    EXPECT_GE(recorder.deadlines[0], before + 5ms);
-    EXPECT_LE(recorder.deadlines[0], after + 5ms);
-    for (std::size_t n = 1; n < recorder.deadlines.size(); ++n)
-        EXPECT_EQ(recorder.deadlines[n] - recorder.deadlines[0], n * 5ms) << "step " << n;
-    EXPECT_FALSE(clock.Running());
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(ends.size(), std::size_t{stepCount}) << "a step was skipped or repeated";
+    ASSERT_EQ(deadlines.size(), std::size_t{stepCount});
+    const auto allowance = song_grid::LateAllowance(period);
+    for (std::size_t n = 0; n < deadlines.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_GE(begins[n], deadlines[n]) << "a step before its deadline";
+        if (n == 0) continue;
+        EXPECT_GT(deadlines[n], deadlines[n - 1]);
+        // Never back to back: each step begins a period after the last ended,
+        // less the allowance an on-time step may use.
+        EXPECT_GE(begins[n] - ends[n - 1], period - allowance);
+    }
+    // The step after the stall left the old grid instead of catching up.
+    EXPECT_GE(deadlines[stalledStep + 1], ends[stalledStep] + period);
 }
 
 TEST(SongClockTest, StopEndsTheRunAtOnceAndStartBeginsAfresh) {

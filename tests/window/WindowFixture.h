@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct WindowFixture : ::testing::Test {
     std::vector<QString> messages;
     // For each message: whether the window was already on screen to hold it.
     std::vector<bool> shownOverTheWindow;
+    // Runs while a message is up, as the event loop of a real box would.
+    std::function<void()> whileMessageShows;
     // A platform of the system's own for the tests that need one; it outlives the window.
     std::unique_ptr<MidiPlatform> systemPlatform;
     std::unique_ptr<Form1> window;
@@ -54,6 +57,7 @@ struct WindowFixture : ::testing::Test {
                                          [this](const QString&, const QString& text) {
                                              messages.push_back(text);
                                              shownOverTheWindow.push_back(window && window->isVisible());
+                                             if (whileMessageShows) whileMessageShows();
                                          });
         window->show();
         window->activateWindow();

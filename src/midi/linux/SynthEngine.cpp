@@ -32,9 +32,12 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::filesystem::path& so
         error = FailureText("new_fluid_settings", mark);
         return nullptr;
     }
-    // Samples are read when a preset is first selected instead of all at
-    // once, so even a large soundfont opens quickly and uses less memory.
-    const bool configured = fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK &&
+    // Every sample is read when the soundfont opens (on the opening
+    // thread), none when a preset is selected: a program change or a MIDI
+    // reset then never reads the disk under the locks a note needs. The
+    // price is memory: about 13 MB for TimGM6mb (7 MB read preset by
+    // preset), about 150 MB for FluidR3_GM (27 MB).
+    const bool configured = fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0) == FLUID_OK &&
                             fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate) == FLUID_OK &&
                             fluid_settings_setint(settings, "synth.reverb.active", options.reverb) == FLUID_OK &&
                             fluid_settings_setint(settings, "synth.chorus.active", options.chorus) == FLUID_OK &&

@@ -162,6 +162,30 @@ TEST(SynthEngineCreate, FailsWithTheReasonForAFileThatIsNoSoundFont) {
     EXPECT_NE(error.find(path.string()), std::string::npos) << error;
 }
 
+// A program change or a MIDI reset reads nothing from the disk: with the
+// soundfont gone after the open, every instrument still sounds, also after
+// a reset (Play's, on a synthesizer already open).
+TEST(SynthEngineCreate, InstrumentsAndResetsNeedNothingFromTheDiskAfterTheOpen) {
+    const std::filesystem::path copy = std::filesystem::temp_directory_path() / "tonwick-soundfont-gone.sf2";
+    std::filesystem::copy_file(TestSoundFont, copy, std::filesystem::copy_options::overwrite_existing);
+    std::string error;
+    const auto engine = SynthEngine::Create(copy, {.reverb = false, .chorus = false}, error);
+    std::filesystem::remove(copy);
+    ASSERT_NE(engine, nullptr) << error;
+
+    for (const int program : {9, 44, 0, 73, 9}) {
+        SCOPED_TRACE(program);
+        const std::uint32_t words[] = {0xFF, Word(0xB0, 0, 0), Word(0xC0, program, 0), Word(0x90, 72, 100)};
+        for (const std::uint32_t word : words) ASSERT_EQ(engine->Play(word, error), midi_result::NoError) << error;
+        std::vector<float> stereo(2 * 4800);
+        ASSERT_TRUE(engine->Render(stereo.data(), 4800));
+        float peak = 0;
+        for (const float sample : stereo) peak = std::max(peak, std::abs(sample));
+        EXPECT_GT(peak, 0.01f) << "the instrument is silent";
+        ASSERT_EQ(engine->Play(Word(0x80, 72, 0), error), midi_result::NoError) << error;
+    }
+}
+
 // The program's own level: the engine as the program creates it (reverb and
 // chorus on), rendered to memory.
 class SynthEngineLevel : public testing::Test {

@@ -15,22 +15,34 @@ LinuxMidiPlatform::LinuxMidiPlatform(std::unique_ptr<DevicePartMaker> maker, Pos
 }
 
 LinuxMidiPlatform::~LinuxMidiPlatform() {
-    OutputParts parts;
     {
         // An open in progress ends as soon as it can and keeps nothing.
         std::lock_guard lock(mutex);
         for (auto& [handle, entry] : entries) {
             entry.abandoned->store(true);
-            if (entry.output) parts.push_back(std::move(entry.output));
+            if (entry.output) retired.push_back(std::move(entry.output));
         }
         entries.clear();
     }
-    opener.reset();
+    // What the opening thread opened (JACK clients above all) it also shuts
+    // down, once the open in progress has ended; without that thread, the
+    // caller's, which opened them.
+    if (opener) {
+        opener->Finish([this] { ShutDownEverything(); });
+        opener.reset();
+    } else {
+        ShutDownEverything();
+    }
+}
+
+// Every part goes before the engine it plays and the JACK session.
+void LinuxMidiPlatform::ShutDownEverything() {
+    OutputParts parts;
     {
         std::lock_guard lock(mutex);
+        parts.swap(retired);
         if (synthAudio) parts.push_back(std::move(synthAudio));
     }
-    // Every part goes before the engine it plays and the JACK session.
     maker->Release(std::move(parts));
     maker->SetLostPartCollector({});
     engine.reset();

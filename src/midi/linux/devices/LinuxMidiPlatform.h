@@ -79,6 +79,7 @@ private:
     void MarkSynthesizerLostLocked(std::string why);
     void MarkPortLostLocked(Entry& entry, std::string why);
     void ReleaseRetired();
+    void ShutDownEverything();
 
     // LinuxMidiPlatformOpening.cpp
     void OpenInBackground(MidiHandle handle);

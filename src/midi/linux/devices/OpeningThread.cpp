@@ -3,10 +3,15 @@
 OpeningThread::OpeningThread(std::function<void()> first)
     : thread([this, first = std::move(first)] { Run(first); }) {}
 
-OpeningThread::~OpeningThread() {
+OpeningThread::~OpeningThread() { Finish({}); }
+
+void OpeningThread::Finish(std::function<void()> last) {
+    if (!thread.joinable()) return;
     {
         std::lock_guard lock(mutex);
         stopping = true;
+        jobs.clear();
+        lastJob = std::move(last);
     }
     wake.notify_all();
     thread.join();
@@ -27,10 +32,11 @@ void OpeningThread::Run(const std::function<void()>& first) {
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [&] { return stopping || !jobs.empty(); });
-            if (stopping) return;
+            if (stopping) break;
             job = std::move(jobs.front());
             jobs.pop_front();
         }
         job();
     }
+    if (lastJob) lastJob();
 }

@@ -15,6 +15,9 @@ public:
     explicit OpeningThread(std::function<void()> first);
     // Waits for the job in progress; jobs not yet started are dropped.
     ~OpeningThread();
+    // As the destructor, and runs `last` on the thread before it ends: what
+    // the thread opened is shut down there too.
+    void Finish(std::function<void()> last);
     OpeningThread(const OpeningThread&) = delete;
     OpeningThread& operator=(const OpeningThread&) = delete;
 
@@ -27,5 +30,6 @@ private:
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
+    std::function<void()> lastJob;
     std::thread thread;
 };

@@ -10,6 +10,7 @@
 #include "SynthEngine.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -61,25 +62,19 @@ public:
     }
 
     std::vector<PortInfo> ListPorts() override {
-        std::shared_ptr<JackSession> listing;
-        // Before the first contact with JACK has ended (at start-up) the list
-        // waits for it, or makes it, so that the ports of a running server are
-        // never left out. After that it never contacts JACK: closing the
-        // clients of a dead server (each waits two periods) and opening a
-        // new session are Prepare's, on the opening thread, and the list shows
-        // the session as it stands.
-        if (!contacted) {
-            if (std::unique_lock jack(jackMutex, std::try_to_lock); jack.owns_lock()) {
-                SessionLocked();
-            } else {
-                std::lock_guard opening(sessionOpening);
-            }
-        }
+        std::vector<std::string> jackPorts;
         {
-            std::lock_guard lock(sessionMutex);
-            if (current && current->ServerRunning()) listing = current;
+            // Before the first contact with JACK has ended (at start-up) the
+            // list waits for Prepare's, so that the ports of a running server
+            // are never left out; it never contacts JACK itself. Opening a
+            // session and closing a dead server's clients are Prepare's, on
+            // the opening thread. The session is read under the lock, never
+            // kept: its last reference never goes on the caller's thread.
+            std::unique_lock lock(sessionMutex);
+            contactMade.wait(lock, [this] { return contacted; });
+            if (current && current->ServerRunning()) jackPorts = current->MidiInputPorts();
         }
-        return ListOutputPorts(listing.get());
+        return ListOutputPorts(std::move(jackPorts));
     }
 
     std::string SynthesizerMissing() override {
@@ -137,10 +132,13 @@ private:
     const std::shared_ptr<JackSession>& SessionLocked() {
         DropDeadSessionLocked();
         if (!session) {
-            std::lock_guard opening(sessionOpening);
             std::string ignored;
             SetSession(JackSession::Open(ignored));
-            contacted = true;
+            {
+                std::lock_guard lock(sessionMutex);
+                contacted = true;
+            }
+            contactMade.notify_all();
         }
         return session;
     }
@@ -169,12 +167,11 @@ private:
     std::shared_ptr<JackSession> session;
     LostPartCollector collectLost;
 
-    // The session for listing without the JACK lock; sessionOpening is held
-    // only while a session is being contacted.
-    std::mutex sessionOpening;
+    // The session for listing without the JACK lock.
     std::mutex sessionMutex;
+    std::condition_variable contactMade;
     std::shared_ptr<JackSession> current;
-    std::atomic<bool> contacted{false}; // a first JackSession::Open has returned
+    bool contacted = false; // a first JackSession::Open has returned
 };
 
 } // namespace

@@ -83,12 +83,12 @@ std::unique_ptr<RtMidiOut> Construct(PortApi api, JackSession* session, RtMidiEr
 
 } // namespace
 
-std::vector<PortInfo> ListOutputPorts(JackSession* session) {
+std::vector<PortInfo> ListOutputPorts(std::vector<std::string> jackPorts) {
     std::vector<PortInfo> ports;
     RtMidiErrors errors;
     MidiResult code = midi_result::NoError;
     std::string error;
-    if (std::unique_ptr<RtMidiOut> out = Construct(PortApi::AlsaSequencer, session, errors, code, error)) {
+    if (std::unique_ptr<RtMidiOut> out = Construct(PortApi::AlsaSequencer, nullptr, errors, code, error)) {
         const unsigned count = out->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
             errors.any = false;
@@ -98,9 +98,7 @@ std::vector<PortInfo> ListOutputPorts(JackSession* session) {
     }
     // The session's own client lists what RtMidi's JACK output would (the
     // MIDI input ports by full name) without opening a client of its own.
-    if (session) {
-        for (std::string& name : session->MidiInputPorts()) ports.push_back({PortApi::Jack, std::move(name)});
-    }
+    for (std::string& name : jackPorts) ports.push_back({PortApi::Jack, std::move(name)});
     return ports;
 }
 

@@ -15,10 +15,10 @@ class JackSession;
 class RtMidiOut;
 struct RtMidiErrors;
 
-// The MIDI output ports that the ALSA sequencer and then JACK (through
-// `session`, which may be null) report. An API that cannot start (no
-// /dev/snd/seq, no JACK server) adds nothing and prints nothing.
-std::vector<PortInfo> ListOutputPorts(JackSession* session);
+// The MIDI output ports that the ALSA sequencer reports, then `jackPorts`
+// (the JACK session's last list of MIDI input ports, by full name). An
+// ALSA sequencer that cannot start adds nothing and prints nothing.
+std::vector<PortInfo> ListOutputPorts(std::vector<std::string> jackPorts);
 
 // One MIDI output port opened through RtMidi.
 class PortOutput {
