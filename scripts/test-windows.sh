@@ -60,11 +60,13 @@ source "$root/scripts/lib/servers.sh"
 source "$root/scripts/windows/wine-prefix.sh"
 source "$root/scripts/windows/play-under-wine.sh"
 source "$root/scripts/windows/install-under-wine.sh"
+source "$root/scripts/windows/synth-under-wine.sh"
 
 # Wine reads the programs' command lines and file names as UTF-8.
 export LC_ALL=C.UTF-8
 prefix_root="$(mktemp -d)"
 finish() {
+  stop_private_pulse
   stop_wine_prefix
   stop_servers
   rm -rf "$prefix_root"
@@ -89,8 +91,8 @@ cmake --install "$build" --prefix "$layout" --strip >/dev/null
 install_chinese_fonts
 install_test_midi_driver "$build/bin/winetestmidi.drv"
 play_program "$layout"
-song_clock_figure "$layout" alone
-song_clock_figure "$layout" popup
+echo "The built-in synthesizer under Wine, heard at a PulseAudio sink's monitor"
+play_synth_under_wine "$build/bin" "$prefix_root"
 take_screenshot "$layout" "$build/screenshot-windows.png"
 
 echo "Packaging"
