@@ -89,6 +89,7 @@ rm -rf "$layout"
 cmake --install "$build" --prefix "$layout" --strip >/dev/null
 
 install_chinese_fonts
+start_private_pulse "$prefix_root/pulse"
 install_test_midi_driver "$build/bin/winetestmidi.drv"
 play_program "$layout"
 echo "The built-in synthesizer under Wine, heard at a PulseAudio sink's monitor"

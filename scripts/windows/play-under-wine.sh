@@ -68,11 +68,17 @@ play_program() {
   client_y=$((Y + HEIGHT - ClientHeight))
 
   # The built-in synthesizer opens at start-up: nothing reaches the driver.
+  # With the test driver Wine has no audio endpoint, so its open fails with
+  # one box, which Return dismisses.
+  sleep 4
+  xdotool key Return
   # The device list: the synthesizer, the mapper, then the driver's two
   # devices. The mapper opens the driver's first device; each later choice
   # releases the sounding note and closes the device before the next opens;
-  # a fourth step down finds no fifth entry.
-  click_at "$DeviceListAt"; sleep 0.5; xdotool key Down Return
+  # a fourth step down finds no fifth entry. The first choice waits until the
+  # box has gone.
+  sleep 1
+  click_at "$DeviceListAt"; sleep 1; xdotool key Down Return
   expect_driver "entry 1 of the device list is the mapper: the driver's device 0" "open 0" || return 1
   [[ "$(head -n 1 "$driver_log")" == "open 0" ]] ||
     { fail "the driver heard from the program before the mapper was chosen"; return 1; }

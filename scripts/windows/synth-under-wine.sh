@@ -31,13 +31,13 @@ stop_private_pulse() {
   unset PULSE_SERVER
 }
 
-# play_synth_under_wine <bin folder of the build> <scratch folder>
+# play_synth_under_wine <bin folder of the build> <scratch folder>, with the
+# private server started.
 play_synth_under_wine() {
   local bin="$1" scratch="$2"
   local folder="$scratch/电子琴"
   mkdir -p "$folder"
   cp "$bin"/wasapi_probe.exe "$bin"/*.dll "$bin"/TimGM6mb.sf2 "$folder/"
-  start_private_pulse "$scratch/pulse" || return 1
   # Wine's sound driver: PulseAudio for this run (the prefix may have none).
   local previous
   previous="$(wine reg query 'HKCU\Software\Wine\Drivers' /v Audio 2>/dev/null | awk '/Audio/ {print $3}')" || true
@@ -51,7 +51,6 @@ play_synth_under_wine() {
   kill "$recorder" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
   wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d "$previous" /f >/dev/null 2>&1
-  stop_private_pulse
   sed 's/^/  probe: /' "$scratch/probe.log" | tr -d '\r'
   [[ $code -eq 0 ]] || { echo "FAIL: the probe ended with $code" >&2; return 1; }
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/monitor-notes.py" "$scratch/monitor.raw" 261.63 440.0

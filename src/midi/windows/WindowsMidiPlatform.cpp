@@ -18,6 +18,10 @@ WindowsMidiPlatform::WindowsMidiPlatform(std::unique_ptr<BuiltInSynthesizer> syn
                                          std::unique_ptr<MidiPlatform> winmm, PostToOwner post, Now now)
     : synthesizer(std::move(synthesizer)), winmm(std::move(winmm)), post(std::move(post)), now(std::move(now)),
       shared(std::make_shared<Shared>()) {
+    // winmm loads its drivers before the synthesizer's audio output starts
+    // the system's audio service: Wine's winmm otherwise takes the driver
+    // that service chose, and its MIDI devices can go missing.
+    this->winmm->DeviceCount();
     if (this->post) opener = std::make_unique<OpeningThread>([] {});
 }
 
