@@ -69,9 +69,22 @@ play_program() {
 
   # The built-in synthesizer opens at start-up: nothing reaches the driver.
   # With the test driver Wine has no audio endpoint, so its open fails with
-  # one box, which Return dismisses.
-  sleep 4
+  # one box (captioned like the window), which Return dismisses.
+  local box=""
+  for _ in $(seq 300); do
+    box="$(xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -vx "$window" | head -n 1)" || true
+    [[ -n "$box" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$box" ]] || { fail "no box for the synthesizer without an audio endpoint"; return 1; }
+  echo "  ok: without an audio endpoint the synthesizer's open shows one box"
+  sleep 0.5
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
   xdotool key Return
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -qx "$box" || break
+    sleep 0.1
+  done
   # The device list: the synthesizer, the mapper, then the driver's two
   # devices. The mapper opens the driver's first device; each later choice
   # releases the sounding note and closes the device before the next opens;
