@@ -78,12 +78,14 @@ play_program() {
   done
   [[ -n "$box" ]] || { fail "no box for the synthesizer without an audio endpoint"; return 1; }
   echo "  ok: without an audio endpoint the synthesizer's open shows one box"
-  sleep 0.5
-  xdotool windowfocus --sync "$box" 2>/dev/null || true
-  xdotool key Return
-  for _ in $(seq 100); do
+  # Return until it has gone (a key pressed while it takes the focus is lost).
+  local tries
+  for tries in $(seq 10); do
+    sleep 0.5
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return
+    sleep 1
     xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -qx "$box" || break
-    sleep 0.1
   done
   # The device list: the synthesizer, the mapper, then the driver's two
   # devices. The mapper opens the driver's first device; each later choice
