@@ -14,6 +14,7 @@
 #include "AudioClientName.h"
 #include "JackServerProcess.h"
 #include "JackSession.h"
+#include "JackSessionLink.h"
 #include "SynthAudioOutput.h"
 #include "SynthEngine.h"
 #include "XrunListener.h"
@@ -157,7 +158,8 @@ bool Measure(const Setup& setup, bool noteHeld, const JackServerProcess& server,
     std::string error;
     auto session = JackSession::Open(error);
     auto engine = session ? SynthEngine::Create(setup.soundFont, {}, error) : nullptr;
-    auto output = engine ? SynthAudioOutput::Open(*engine, {"jack"}, session, error) : nullptr;
+    SessionLink jack(session);
+    auto output = engine ? SynthAudioOutput::Open(*engine, {"jack"}, &jack, error) : nullptr;
     if (output && !listener.ListenTo(AudioClientName)) error = "cannot connect to the synthesizer's ports";
     if (!error.empty()) {
         std::printf("xrun_error %s\n", error.c_str());

@@ -6,6 +6,7 @@ if(TONWICK_WINDOW)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
 endif()
 
+# The built-in synthesizer on both systems: FluidSynth as TONWICK_FLUIDSYNTH.
 # Linux: the built-in synthesizer (FluidSynth, its PulseAudio output through
 # libpulse), RtMidi's ALSA and JACK ports, and JACK and ALSA themselves for
 # port watching (also used by the tests and benchmarks).
@@ -18,6 +19,12 @@ if(NOT WIN32)
   pkg_check_modules(Jack REQUIRED IMPORTED_TARGET jack)
   pkg_check_modules(Alsa REQUIRED IMPORTED_TARGET alsa)
   pkg_check_modules(Pulse REQUIRED IMPORTED_TARGET libpulse)
+  set(TONWICK_FLUIDSYNTH PkgConfig::FluidSynth)
+else()
+  # Windows: FluidSynth's own CMake package (the cross-build's, built by
+  # scripts/test-windows.sh, or vcpkg's fluidsynth port).
+  find_package(FluidSynth CONFIG REQUIRED)
+  set(TONWICK_FLUIDSYNTH FluidSynth::libfluidsynth)
 endif()
 
 if(NOT TONWICK_PROGRAM_ONLY)

@@ -1,7 +1,31 @@
 # Lays out beside tonwick.exe in the install prefix what it needs to start on
 # a Windows without Qt or a compiler: Qt's DLLs, the platform and style
-# plugins, and the compiler's runtime. The zip and the installer hold the
-# prefix as it is.
+# plugins, the compiler's runtime, and the built-in synthesizer's FluidSynth
+# DLL and GM soundfont with their licences. The zip and the installer hold
+# the prefix as it is.
+
+# The soundfont: Debian's TimGM6mb (GPL-2), found beside the program as
+# TimGM6mb.sf2 (src/synth/windows/SoundFontPlaces.cpp).
+set(TONWICK_SOUNDFONT /usr/share/sounds/sf2/TimGM6mb.sf2 CACHE FILEPATH "GM soundfont shipped beside the program")
+set(TONWICK_SOUNDFONT_LICENSE /usr/share/doc/timgm6mb-soundfont/copyright CACHE FILEPATH "Its licence")
+# FluidSynth's licence (LGPL-2.1): the cross-build's copy in its prefix; for
+# vcpkg, share/fluidsynth/copyright of the installed tree.
+if(TONWICK_MINGW_FLUIDSYNTH_PREFIX)
+  set(fluidsynth_license ${TONWICK_MINGW_FLUIDSYNTH_PREFIX}/FLUIDSYNTH-LICENSE.txt)
+else()
+  set(fluidsynth_license "")
+endif()
+set(TONWICK_FLUIDSYNTH_LICENSE "${fluidsynth_license}" CACHE FILEPATH "FluidSynth's licence text")
+foreach(file TONWICK_SOUNDFONT TONWICK_SOUNDFONT_LICENSE TONWICK_FLUIDSYNTH_LICENSE)
+  if(NOT EXISTS "${${file}}")
+    message(FATAL_ERROR "${file} (${${file}}) does not exist")
+  endif()
+endforeach()
+install(FILES ${TONWICK_SOUNDFONT} DESTINATION . RENAME TimGM6mb.sf2)
+install(FILES ${TONWICK_SOUNDFONT_LICENSE} DESTINATION licenses RENAME TimGM6mb-copyright.txt)
+install(FILES ${TONWICK_FLUIDSYNTH_LICENSE} DESTINATION licenses RENAME FluidSynth-LGPL-2.1.txt)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/FluidSynth-source.txt DESTINATION licenses)
+install(FILES $<TARGET_FILE:FluidSynth::libfluidsynth> DESTINATION .)
 
 if(CMAKE_CROSSCOMPILING)
   # windeployqt is a Windows program: the MinGW cross-build names the files
@@ -37,8 +61,10 @@ if(CMAKE_CROSSCOMPILING)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TONWICK_QT_PLATFORM}
             $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin> ${TONWICK_RUNTIME_DIR}/platforms
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TONWICK_QT_STYLE} ${TONWICK_RUNTIME_DIR}/styles
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:FluidSynth::libfluidsynth> ${TONWICK_SOUNDFONT}
+            ${TONWICK_RUNTIME_DIR}
     ${copy_runtime}
-    COMMENT "Copying Qt's and MinGW's DLLs beside the programs"
+    COMMENT "Copying Qt's, FluidSynth's and MinGW's DLLs and the soundfont beside the programs"
     VERBATIM)
   add_dependencies(tonwick tonwick_windows_runtime)
 

@@ -13,6 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-windows"
 layout="$build/Tonwick"
 qt_source="${TONWICK_MINGW_QT:-$root/../shared/toolchains/qt6.4.2-mingw-x86_64.tar.zst}"
+fluidsynth_source="${TONWICK_FLUIDSYNTH_SOURCE:-$root/../shared/toolchains/fluidsynth-2.5.7.tar.xz}"
 
 # The Qt prefix: given as such, or unpacked (once per archive) into the build tree.
 qt_prefix=""
@@ -37,8 +38,12 @@ fi
 # the programs' neighbours: a switch starts the tree afresh (the unpacked Qt stays).
 mode="qt=${qt_prefix}"
 if [[ -f "$build/CMakeCache.txt" && "$(cat "$build/configured-for" 2>/dev/null)" != "$mode" ]]; then
-  find "$build" -mindepth 1 -maxdepth 1 ! -name qt -exec rm -rf {} +
+  find "$build" -mindepth 1 -maxdepth 1 ! -name qt ! -name fluidsynth -exec rm -rf {} +
 fi
+# FluidSynth, built once per tarball (and runtime link) into the build tree.
+[[ -f "$fluidsynth_source" ]] || { echo "No FluidSynth source at $fluidsynth_source (set TONWICK_FLUIDSYNTH_SOURCE)"; exit 1; }
+source "$root/scripts/windows/fluidsynth.sh"
+fluidsynth="$(fluidsynth_prefix "$fluidsynth_source" "$build" "$qt_prefix")"
 if [[ -n "$qt_prefix" ]]; then
   qt_options=(-DTONWICK_MINGW_QT_PREFIX="$qt_prefix" -DTONWICK_WINDOW=ON
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
@@ -46,7 +51,8 @@ else
   qt_options=(-DTONWICK_MINGW_QT_PREFIX= -DTONWICK_WINDOW=OFF)
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "${qt_options[@]}"
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTONWICK_MINGW_FLUIDSYNTH_PREFIX="$fluidsynth" \
+  "${qt_options[@]}"
 echo "$mode" >"$build/configured-for"
 cmake --build "$build" --parallel "$(nproc)"
 
@@ -54,11 +60,13 @@ source "$root/scripts/lib/servers.sh"
 source "$root/scripts/windows/wine-prefix.sh"
 source "$root/scripts/windows/play-under-wine.sh"
 source "$root/scripts/windows/install-under-wine.sh"
+source "$root/scripts/windows/synth-under-wine.sh"
 
 # Wine reads the programs' command lines and file names as UTF-8.
 export LC_ALL=C.UTF-8
 prefix_root="$(mktemp -d)"
 finish() {
+  stop_private_pulse
   stop_wine_prefix
   stop_servers
   rm -rf "$prefix_root"
@@ -81,10 +89,11 @@ rm -rf "$layout"
 cmake --install "$build" --prefix "$layout" --strip >/dev/null
 
 install_chinese_fonts
+start_private_pulse "$prefix_root/pulse"
 install_test_midi_driver "$build/bin/winetestmidi.drv"
 play_program "$layout"
-song_clock_figure "$layout" alone
-song_clock_figure "$layout" popup
+echo "The built-in synthesizer under Wine, heard at a PulseAudio sink's monitor"
+play_synth_under_wine "$build/bin" "$prefix_root"
 take_screenshot "$layout" "$build/screenshot-windows.png"
 
 echo "Packaging"

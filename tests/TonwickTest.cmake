@@ -58,7 +58,9 @@ function(tonwick_add_test target)
     list(APPEND discover_options NO_PRETTY_VALUES)
   endif()
   if(TONWICK_UNDER_WINE)
-    list(APPEND discover_options DISCOVERY_MODE PRE_TEST)
+    # A Qt program's first start in a fresh prefix on a loaded machine takes
+    # longer than discovery's default 5 s.
+    list(APPEND discover_options DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()
   if(arg_PROPERTIES)
     list(APPEND discover_options PROPERTIES ${arg_PROPERTIES})

@@ -5,7 +5,9 @@
 
 # What the program needs beside it, as laid out by the install.
 readonly ShippedFiles=(tonwick.exe tdhao.txt genmidi.txt haap.txt Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll
-  platforms/qwindows.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  platforms/qwindows.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll
+  libfluidsynth-3.dll TimGM6mb.sf2 licenses/FluidSynth-LGPL-2.1.txt licenses/FluidSynth-source.txt
+  licenses/TimGM6mb-copyright.txt)
 
 # check_installer <installer.exe>
 check_installer() {

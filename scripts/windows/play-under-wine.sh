@@ -67,9 +67,36 @@ play_program() {
   client_x=$X
   client_y=$((Y + HEIGHT - ClientHeight))
 
-  # The mapper opens the driver's first device.
-  expect_driver "at start-up: the mapper opens, bank select 0 and program 44 on channel 0" \
-    "open 0" "data 0 0000b0" "data 0 002cc0" || return 1
+  # The built-in synthesizer opens at start-up: nothing reaches the driver.
+  # With the test driver Wine has no audio endpoint, so its open fails with
+  # one box (captioned like the window), which Return dismisses.
+  local box=""
+  for _ in $(seq 300); do
+    box="$(xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -vx "$window" | head -n 1)" || true
+    [[ -n "$box" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$box" ]] || { fail "no box for the synthesizer without an audio endpoint"; return 1; }
+  echo "  ok: without an audio endpoint the synthesizer's open shows one box"
+  # Return until it has gone (a key pressed while it takes the focus is lost).
+  local tries
+  for tries in $(seq 10); do
+    sleep 0.5
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return
+    sleep 1
+    xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -qx "$box" || break
+  done
+  # The device list: the synthesizer, the mapper, then the driver's two
+  # devices. The mapper opens the driver's first device; each later choice
+  # releases the sounding note and closes the device before the next opens;
+  # a fourth step down finds no fifth entry. The first choice waits until the
+  # box has gone.
+  sleep 1
+  click_at "$DeviceListAt"; sleep 1; xdotool key Down Return
+  expect_driver "entry 1 of the device list is the mapper: the driver's device 0" "open 0" || return 1
+  [[ "$(head -n 1 "$driver_log")" == "open 0" ]] ||
+    { fail "the driver heard from the program before the mapper was chosen"; return 1; }
 
   click_at "$Key24At"
   expect_driver "a click on key 24 sounds note 60 at velocity 63" "data 0 3f3c90" || return 1
@@ -77,16 +104,13 @@ play_program() {
   xdotool key 1
   expect_driver "typed 1 (slot 2) sounds key 17, note 53" "data 0 3f3590" || return 1
 
-  # The device list: the mapper, then the driver's two devices. Each choice
-  # releases the sounding note and closes the device before the next opens;
-  # a third step down finds no fourth entry.
   click_at "$DeviceListAt"; sleep 0.5; xdotool key Down Return
-  expect_driver "entry 1 of the device list is the driver's device 0" "data 0 003580" "close 0" "open 0" || return 1
+  expect_driver "entry 2 of the device list is the driver's device 0" "data 0 003580" "close 0" "open 0" || return 1
   click_at "$DeviceListAt"; sleep 0.5; xdotool key Down Return
-  expect_driver "entry 2 is the driver's device 1" "close 0" "open 1" || return 1
+  expect_driver "entry 3 is the driver's device 1" "close 0" "open 1" || return 1
   click_at "$DeviceListAt"; sleep 0.5; xdotool key Down Return
   click_at "$Key24At"
-  expect_driver "there is no entry 3: device 1 still plays" "data 1 3f3c90" || return 1
+  expect_driver "there is no entry 4: device 1 still plays" "data 1 3f3c90" || return 1
 
   click_at "$PowerAt"
   expect_driver "Power releases the sounding note and closes the device" "data 1 003c80" "close 1" || return 1

@@ -60,7 +60,9 @@ install_chinese_fonts() {
 }
 
 # Makes the test-only MIDI driver ($1, winetestmidi.drv) Wine's sound driver
-# for every program of the prefix: two MIDI devices behind the mapper.
+# for every program of the prefix: two MIDI devices behind the mapper, and
+# no audio endpoint (Wine's winmm takes the one driver mmdevapi would, so
+# the two cannot be had together).
 install_test_midi_driver() {
   cp "$1" "$WINEPREFIX/drive_c/windows/system32/winetestmidi.drv"
   wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d testmidi /f >/dev/null 2>&1

@@ -4,6 +4,7 @@
 #include "SystemDeviceParts.h"
 
 #include "JackSession.h"
+#include "JackSessionLink.h"
 #include "PortOutput.h"
 #include "SoundFontSearch.h"
 #include "SynthAudioOutput.h"
@@ -98,8 +99,8 @@ public:
 
     std::unique_ptr<OutputPart> OpenAudio(EnginePart& engine, MidiResult& code, std::string& error) override {
         std::lock_guard jack(jackMutex);
-        auto audio = SynthAudioOutput::Open(static_cast<SystemEngine&>(engine).Engine(), audioDrivers,
-                                            SessionLocked(), error);
+        SessionLink link(SessionLocked());
+        auto audio = SynthAudioOutput::Open(static_cast<SystemEngine&>(engine).Engine(), audioDrivers, &link, error);
         if (!audio) {
             code = midi_result::NoDriver;
             return nullptr;

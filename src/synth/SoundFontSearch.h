@@ -6,9 +6,16 @@
 #include <vector>
 
 // Where the built-in synthesizer looks for its General MIDI soundfont, in
-// order: "default.sf2" beside the program, then Debian's chosen GM soundfont
-// (sf2, then sf3) and the two sf2 GM soundfonts Debian ships.
+// order, "default.sf2" beside the program first; the rest is each system's
+// (SoundFontPlaces.cpp in linux/ and windows/).
 std::vector<std::filesystem::path> SoundFontCandidates(const std::filesystem::path& applicationDirectory);
+
+// The system's advice for getting a soundfont, the last line of MissingSoundFontText.
+std::string SoundFontAdvice();
+
+// `path` in UTF-8, whatever the system's code page (file names in texts and
+// for FluidSynth, which opens UTF-8 names on every system).
+std::string Utf8Path(const std::filesystem::path& path);
 
 // The first candidate that is a readable regular file (symbolic links followed).
 std::optional<std::filesystem::path> FindSoundFont(const std::vector<std::filesystem::path>& candidates);

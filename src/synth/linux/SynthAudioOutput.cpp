@@ -1,10 +1,7 @@
 #include "SynthAudioOutput.h"
 
 #include "AudioClientName.h"
-#include "JackSession.h"
 #include "LibraryLog.h"
-
-#include <jack/jack.h>
 
 #include <algorithm>
 #include <set>
@@ -23,9 +20,9 @@ std::set<std::string> AvailableDrivers(fluid_settings_t* settings) {
 
 // Why `driver` cannot be tried at all, or "" when it can.
 std::string Unavailable(const std::string& driver, const std::set<std::string>& available,
-                        const std::shared_ptr<JackSession>& session) {
+                        JackServerLink* jack) {
     if (driver != "pulseaudio" && !available.count(driver)) return "FluidSynth 不支持此驱动";
-    if (driver == "jack" && (!session || !session->ServerRunning())) return "JACK 服务器未运行";
+    if (driver == "jack" && (!jack || !jack->ServerRunning())) return "JACK 服务器未运行";
     return {};
 }
 
@@ -63,8 +60,7 @@ std::vector<std::string> SynthAudioOutput::DefaultDrivers() {
 }
 
 std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, const std::vector<std::string>& drivers,
-                                                         const std::shared_ptr<JackSession>& session,
-                                                         std::string& error) {
+                                                         JackServerLink* jack, std::string& error) {
     library_log::Install();
     const std::set<std::string> available = AvailableDrivers(engine.Settings());
     std::string tried;
@@ -72,7 +68,7 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
     for (const std::string& driver : drivers) {
         if (!tried.empty()) tried += "、";
         tried += driver;
-        lastReason = Unavailable(driver, available, session);
+        lastReason = Unavailable(driver, available, jack);
         if (!lastReason.empty()) continue;
 
         if (driver == "pulseaudio") {
@@ -94,8 +90,8 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
                 output->bufferedFrames = PeriodSize * Periods;
                 return output;
             }
-            output->bufferedFrames = static_cast<int>(jack_get_buffer_size(session->Client()));
-            output->serverWatch = JackPortWatch::Start(session, {}, lastReason);
+            output->bufferedFrames = jack->BufferFrames();
+            output->serverWatch = jack->WatchServer(lastReason);
             if (output->serverWatch) return output;
             continue; // the server went away just now
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JackSession.h"
+#include "JackServerLink.h"
 #include "PulseAudioOutput.h"
 #include "SynthEngine.h"
 
@@ -25,12 +25,12 @@ public:
     // FluidSynth's driver), jack, alsa.
     static std::vector<std::string> DefaultDrivers();
 
-    // Tries `drivers` in order. "jack" is only tried while `session` is
-    // connected to a running server, and then connects to the system's
-    // playback ports. nullptr and `error` (naming the drivers tried and why
+    // Tries `drivers` in order. "jack" is only tried while `jack` (may be
+    // null) is connected to a running server, and then connects to the
+    // system's playback ports. nullptr and `error` (naming the drivers tried and why
     // the last one failed) when none opens.
     static std::unique_ptr<SynthAudioOutput> Open(SynthEngine& engine, const std::vector<std::string>& drivers,
-                                                  const std::shared_ptr<JackSession>& session, std::string& error);
+                                                  JackServerLink* jack, std::string& error);
     ~SynthAudioOutput();
     SynthAudioOutput(const SynthAudioOutput&) = delete;
     SynthAudioOutput& operator=(const SynthAudioOutput&) = delete;
@@ -50,6 +50,6 @@ private:
     fluid_audio_driver_t* audio; // null for pulseaudio
     std::string driver;
     int bufferedFrames = 0;
-    std::unique_ptr<JackPortWatch> serverWatch; // jack only
+    std::unique_ptr<JackServerLink::ServerWatch> serverWatch; // jack only
     std::unique_ptr<PulseAudioOutput> pulse;    // pulseaudio only
 };

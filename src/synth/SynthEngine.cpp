@@ -22,7 +22,7 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::filesystem::path& so
                                                  const SynthEngineOptions& options, std::string& error) {
     library_log::Install();
     if (!IsSoundFont2File(soundFont)) {
-        error = "不是 SoundFont 2 音色库：" + soundFont.string();
+        error = "不是 SoundFont 2 音色库：" + Utf8Path(soundFont);
         return nullptr;
     }
     const std::uint64_t mark = library_log::Mark();
@@ -54,8 +54,9 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::filesystem::path& so
         return nullptr;
     }
     std::unique_ptr<SynthEngine> engine(new SynthEngine(settings, synth));
-    if (fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-        error = FailureText(("加载音色库 " + soundFont.string()).c_str(), mark);
+    // FluidSynth takes file names in UTF-8 on every system.
+    if (fluid_synth_sfload(synth, Utf8Path(soundFont).c_str(), 1) == FLUID_FAILED) {
+        error = FailureText(("加载音色库 " + Utf8Path(soundFont)).c_str(), mark);
         return nullptr;
     }
     return engine;
