@@ -2,10 +2,12 @@
 
 Run inside a private D-Bus session (dbus-run-session) with Debian's
 /usr/bin/python3 (pyatspi): starts its own Xvfb, JACK server, JACK MIDI peer
-and accessibility bus, then the program; reads the window's tree, chooses the
-peer in the device list, plays a key and the mute strip through their press
-actions and moves the transposition, and checks what the peer hears. Stops
-everything it started.
+and accessibility bus, then the program under LANG=C.UTF-8 (Chinese); reads
+the window's tree and the File menu, records on and off through the menu,
+chooses the peer in the device list, plays a key and the mute strip through
+their press actions and moves the transposition, and checks what the peer
+hears. Then, on the same servers, the program again under LANG=en_US.UTF-8:
+the English names. Stops everything it started.
 
 Usage: screen_reader_test.py PROGRAM RECORDER
 """
@@ -24,6 +26,26 @@ PEER = TAG + "-peer"
 PEER_PORT = PEER + ":in"
 TRANSPOSE = 36
 
+# The names a screen reader gets, in the program's two languages.
+NAMES = [  # (Chinese, English, role)
+    ("设备", "Device", "ROLE_COMBO_BOX"),
+    ("乐器", "Instrument", "ROLE_COMBO_BOX"),
+    ("键位", "Key layout", "ROLE_COMBO_BOX"),
+    ("音域", "Range", "ROLE_COMBO_BOX"),
+    ("音调", "Pitch", "ROLE_SLIDER"),
+    ("音量", "Volume", "ROLE_SLIDER"),
+    ("演奏家Lumo", "Player Lumo", "ROLE_PUSH_BUTTON"),
+    ("Power", "Power", "ROLE_PUSH_BUTTON"),
+    ("消音板", "Mute strip", "ROLE_PUSH_BUTTON"),
+    ("钢琴键盘", "Piano keyboard", "ROLE_PANEL"),
+]
+# The File menu's items in their order, and the title's word while recording.
+FILE_MENU = {
+    "zh": (["录制", "保存演奏…", "播放 MIDI 文件…", "停止", "关闭"], "录制中"),
+    "en": (["Record", "Save Performance…", "Play MIDI File…", "Stop", "Close"], "Recording"),
+}
+TITLE = "Tonwick1.0"
+
 failures = []
 
 
@@ -40,10 +62,26 @@ def find_application(pyatspi):
         application = desktop.getChildAtIndex(index)
         if application is None:
             continue
-        for child in application:
-            if child is not None and child.name == "Tonwick1.0":
-                return child
+        try:
+            for child in application:
+                if child is not None and child.name == TITLE:
+                    return child
+        except Exception:  # a program that has just ended may still be listed
+            continue
     return None
+
+
+def states(pyatspi, accessible):
+    return {pyatspi.stateToString(s) for s in accessible.getState().getStates()}
+
+
+def start_program(processes, workdir, language, log_name):
+    """The program with the desktop's language as its only guide (no
+    --lang): Chinese under the C locale, English under an English one."""
+    environment = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_MESSAGES", "LANGUAGE")}
+    environment["LANG"] = language
+    program_log = open(os.path.join(workdir, log_name), "w")
+    return processes.start([PROGRAM], stdout=program_log, stderr=program_log, cwd=workdir, env=environment)
 
 
 def walk(accessible, depth=0):
@@ -125,9 +163,7 @@ def run(workdir):
         peer = Peer(processes, log, RECORDER, PEER)
         processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stdout=log, stderr=log)
 
-        program_log = open(os.path.join(workdir, "program.log"), "w")
-        # The names checked are the Chinese ones, whatever the machine's locale.
-        program = processes.start([PROGRAM, "--lang", "zh"], stdout=program_log, stderr=program_log, cwd=workdir)
+        program = start_program(processes, workdir, "C.UTF-8", "program.log")
 
         import pyatspi  # after DISPLAY and the session bus are set
         from gi.repository import GLib
@@ -136,12 +172,25 @@ def run(workdir):
         if not check(window is not None, "the program's window is on the accessibility bus"):
             return
         by_name, keys = check_tree(pyatspi, window)
+        check_file_menu(pyatspi, window, "zh")
         check_playing(pyatspi, by_name, keys, peer)
         check_renaming(pyatspi, GLib, by_name, keys, peer)
 
         press(pyatspi, by_name["Power"])
-        check(wait_for(lambda: program.poll() is not None, 10) and program.returncode == 0,
-              "Power pressed over AT-SPI ends the program (%s)" % program.returncode)
+        if not check(wait_for(lambda: program.poll() is not None, 10) and program.returncode == 0,
+                     "Power pressed over AT-SPI ends the program (%s)" % program.returncode):
+            return
+
+        program = start_program(processes, workdir, "en_US.UTF-8", "program-en.log")
+        window = wait_for(lambda: find_application(pyatspi), 20, step=0.2)
+        if not check(window is not None, "the program started under LANG=en_US.UTF-8 is on the accessibility bus"):
+            return
+        by_name = check_english(pyatspi, window)
+        check_file_menu(pyatspi, window, "en")
+        if "Power" in by_name:
+            press(pyatspi, by_name["Power"])
+            check(wait_for(lambda: program.poll() is not None, 10) and program.returncode == 0,
+                  "Power ends the English program (%s)" % program.returncode)
     finally:
         processes.stop_all()
         log.close()
@@ -154,14 +203,7 @@ def check_tree(pyatspi, window):
     for element in elements:
         by_name.setdefault(element.name, element)
 
-    for name, role in [("设备", pyatspi.ROLE_COMBO_BOX), ("乐器", pyatspi.ROLE_COMBO_BOX),
-                       ("键位", pyatspi.ROLE_COMBO_BOX), ("音域", pyatspi.ROLE_COMBO_BOX),
-                       ("音调", pyatspi.ROLE_SLIDER), ("音量", pyatspi.ROLE_SLIDER),
-                       ("演奏家Lumo", pyatspi.ROLE_PUSH_BUTTON), ("Power", pyatspi.ROLE_PUSH_BUTTON),
-                       ("消音板", pyatspi.ROLE_PUSH_BUTTON), ("钢琴键盘", pyatspi.ROLE_PANEL)]:
-        element = by_name.get(name)
-        check(element is not None and element.getRole() == role,
-              "%s is there with its role (%s)" % (name, element.getRoleName() if element else "missing"))
+    check_names(pyatspi, by_name, [(chinese, role) for chinese, _, role in NAMES])
     unnamed = [e.getRoleName() for e in elements
                if e.getState().contains(pyatspi.STATE_FOCUSABLE) and e.getState().contains(pyatspi.STATE_SHOWING)
                and not e.name.strip()]
@@ -182,6 +224,74 @@ def check_tree(pyatspi, window):
     x, y, width, height = keys[24].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     check(width > 0 and height > 0, "key 24 has a place on screen (%d,%d %dx%d)" % (x, y, width, height))
     return by_name, keys
+
+
+def check_names(pyatspi, by_name, names):
+    for name, role in names:
+        element = by_name.get(name)
+        check(element is not None and element.getRole() == getattr(pyatspi, role),
+              "%s is there with its role (%s)" % (name, element.getRoleName() if element else "missing"))
+
+
+def check_english(pyatspi, window):
+    """Under an English desktop language: the same controls, English names."""
+    by_name = {}
+    for element in walk(window):
+        by_name.setdefault(element.name, element)
+    check_names(pyatspi, by_name, [(english, role) for _, english, role in NAMES])
+    left = [chinese for chinese, english, _ in NAMES if chinese != english and chinese in by_name]
+    check(not left, "no Chinese name is left among the controls (%s)" % left)
+    strip = by_name.get("Mute strip")
+    check(strip is not None and strip.description == "Stops every sounding note",
+          "the mute strip is described %r" % (strip.description if strip else None))
+    board = by_name.get("Piano keyboard")
+    keys = [board.getChildAtIndex(i).name for i in (0, 1, 24)] if board and board.childCount == 65 else []
+    check(keys == ["C2", "C sharp 2 black key", "C4"], "keys 0, 1, 24 are %s" % keys)
+    return by_name
+
+
+def check_file_menu(pyatspi, window, language):
+    """The File menu as a screen reader reads it: its items by name, and the
+    recording item's check mark, set and cleared through the menu. Qt 6.4
+    lists the items while the menu is closed too, but marks them showing
+    only once it is open; it passes the checked state, not a checkable one."""
+    expected, recording_word = FILE_MENU[language]
+    children = [window.getChildAtIndex(i) for i in range(window.childCount)]
+    bars = [c for c in children if c is not None and c.getRole() == pyatspi.ROLE_MENU_BAR]
+    menus = [bars[0].getChildAtIndex(i) for i in range(bars[0].childCount)] if bars else []
+    file_menu = next((m for m in menus if m is not None and m.name == "File"), None)
+    if not check(file_menu is not None, "the menu bar has File (%s)" % [m.name for m in menus if m is not None]):
+        return
+    press(pyatspi, file_menu, "ShowMenu")
+    popup = file_menu.getChildAtIndex(0) if file_menu.childCount else None
+    opened = popup is not None and wait_for(lambda: "showing" in states(pyatspi, popup), 5)
+    check(opened, "File opens its menu over AT-SPI")
+    if popup is None:
+        return
+    items = [popup.getChildAtIndex(i) for i in range(popup.childCount)]
+    check([i.name for i in items] == expected and all(i.getRole() == pyatspi.ROLE_MENU_ITEM for i in items),
+          "the File menu's items: %s" % [(i.name, i.getRoleName()) for i in items])
+    check(all("showing" in states(pyatspi, i) for i in items), "the open menu shows its items")
+    if len(items) != len(expected):
+        return
+    record, stop = items[0], items[3]
+    check("enabled" not in states(pyatspi, stop) and "enabled" in states(pyatspi, record),
+          "%s is disabled while no file plays, %s enabled" % (stop.name, record.name))
+    check(not any("checked" in states(pyatspi, i) for i in items), "no item is checked before recording")
+
+    press(pyatspi, record)  # the action triggers it and leaves the menu open
+    check(wait_for(lambda: "checked" in states(pyatspi, record), 5),
+          "%s is checked after its action (%s)" % (record.name, sorted(states(pyatspi, record))))
+    title = wait_for(lambda: window.name.startswith("%s - %s 0:" % (TITLE, recording_word)) and window.name, 5)
+    check(title, "the window's title says it records: %r" % window.name)
+
+    # A click ends the recording and closes the menu, as for a sighted user.
+    x, y, width, height = record.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"])
+    check(wait_for(lambda: "checked" not in states(pyatspi, record), 5),
+          "a click on %s clears its check mark" % record.name)
+    check(wait_for(lambda: window.name == TITLE, 5), "the title is %r again (%r)" % (TITLE, window.name))
+    check(wait_for(lambda: "showing" not in states(pyatspi, popup), 5), "and the menu has closed")
 
 
 def check_playing(pyatspi, by_name, keys, peer):
