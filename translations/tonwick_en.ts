@@ -149,7 +149,7 @@
     </message>
     <message>
         <source>文件的时间单位无效</source>
-        <translation>the file's time division is invalid</translation>
+        <translation>the file&apos;s time division is invalid</translation>
     </message>
     <message>
         <source>文件含有无效的事件</source>
@@ -157,7 +157,7 @@
     </message>
     <message>
         <source>文件的速度为 0</source>
-        <translation>the file's tempo is 0</translation>
+        <translation>the file&apos;s tempo is 0</translation>
     </message>
     <message>
         <source>文件的事件多于 2000000 个</source>
@@ -495,6 +495,22 @@ Install the Debian package timgm6mb-soundfont or fluid-soundfont-gm (apt install
     <message>
         <source>”</source>
         <translation>&quot; </translation>
+    </message>
+    <message>
+        <source>请重新安装本程序（它带有 TimGM6mb.sf2），或把一个 GM 音色库命名为 default.sf2 放在程序旁边。</source>
+        <translation>Reinstall the program (it comes with TimGM6mb.sf2), or put a GM soundfont named default.sf2 beside the program.</translation>
+    </message>
+    <message>
+        <source>无法打开音频输出（WASAPI）：</source>
+        <translation>Cannot open the audio output (WASAPI): </translation>
+    </message>
+    <message>
+        <source>没有可用的音频输出设备：</source>
+        <translation>No audio output device is available: </translation>
+    </message>
+    <message>
+        <source>音频设备错误 </source>
+        <translation>audio device error </translation>
     </message>
 </context>
 </TS>

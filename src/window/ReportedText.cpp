@@ -38,6 +38,11 @@ constexpr std::array Phrases{
     QT_TRANSLATE_NOOP("ReportedText", "不是 SoundFont 2 音色库："),
     QT_TRANSLATE_NOOP("ReportedText", "加载音色库 "),
     QT_TRANSLATE_NOOP("ReportedText", " 失败"),
+    // The built-in synthesizer's sound output and soundfont on Windows.
+    QT_TRANSLATE_NOOP("ReportedText", "请重新安装本程序（它带有 TimGM6mb.sf2），或把一个 GM 音色库命名为 default.sf2 放在程序旁边。"),
+    QT_TRANSLATE_NOOP("ReportedText", "无法打开音频输出（WASAPI）："),
+    QT_TRANSLATE_NOOP("ReportedText", "没有可用的音频输出设备："),
+    QT_TRANSLATE_NOOP("ReportedText", "音频设备错误 "),
     // MIDI ports: ALSA and JACK.
     QT_TRANSLATE_NOOP("ReportedText", "ALSA 端口所属的程序或设备已退出："),
     QT_TRANSLATE_NOOP("ReportedText", "ALSA 端口已消失："),
