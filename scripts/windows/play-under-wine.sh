@@ -15,6 +15,10 @@ readonly InstrumentListAt="376 50" # Frame1 (16,28) + ComSounds (300,12, 121x20)
 fail() {
   echo "FAIL: $*" >&2
   [[ -f "${driver_log:-}" ]] && { echo "What reached the driver:" >&2; sed 's/^/  /' "$driver_log" >&2; }
+  # What the screen showed, for the failure's reader.
+  if [[ -n "${DISPLAY:-}" ]] && import -window root "$build/failure.png" 2>/dev/null; then
+    echo "The screen at the failure: $build/failure.png" >&2
+  fi
   return 1
 }
 
@@ -45,6 +49,30 @@ click_at() {
   xdotool mousemove --sync $((client_x + x)) $((client_y + y)) click 1
 }
 
+# With the test driver Wine has no audio endpoint, so the built-in
+# synthesizer's open at start-up fails with one box (captioned like the
+# window `$1`): waits for it and presses Return until it has gone (a key
+# pressed while it takes the focus is lost).
+dismiss_synthesizer_box() {
+  local window="$1" box=""
+  for _ in $(seq 300); do
+    box="$(xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -vx "$window" | head -n 1)" || true
+    [[ -n "$box" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$box" ]] || { fail "no box for the synthesizer without an audio endpoint"; return 1; }
+  echo "  ok: without an audio endpoint the synthesizer's open shows one box"
+  local tries
+  for tries in $(seq 10); do
+    sleep 0.5
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return
+    sleep 1
+    xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -qx "$box" || return 0
+  done
+  fail "the synthesizer's box is still there after ten presses of Return"
+}
+
 # play_program <folder of tonwick.exe>
 play_program() {
   local folder="$1"
@@ -68,25 +96,7 @@ play_program() {
   client_y=$((Y + HEIGHT - ClientHeight))
 
   # The built-in synthesizer opens at start-up: nothing reaches the driver.
-  # With the test driver Wine has no audio endpoint, so its open fails with
-  # one box (captioned like the window), which Return dismisses.
-  local box=""
-  for _ in $(seq 300); do
-    box="$(xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -vx "$window" | head -n 1)" || true
-    [[ -n "$box" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$box" ]] || { fail "no box for the synthesizer without an audio endpoint"; return 1; }
-  echo "  ok: without an audio endpoint the synthesizer's open shows one box"
-  # Return until it has gone (a key pressed while it takes the focus is lost).
-  local tries
-  for tries in $(seq 10); do
-    sleep 0.5
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    xdotool key Return
-    sleep 1
-    xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -qx "$box" || break
-  done
+  dismiss_synthesizer_box "$window" || return 1
   # The device list: the synthesizer, the mapper, then the driver's two
   # devices. The mapper opens the driver's first device; each later choice
   # releases the sounding note and closes the device before the next opens;
@@ -182,7 +192,8 @@ take_screenshot() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   client_x=$X
   client_y=$((Y + HEIGHT - ClientHeight))
-  expect_driver "the window for the screenshot has started" "data 0 002cc0" || return 1
+  # Started up once the synthesizer's box (no audio endpoint) has come and gone.
+  dismiss_synthesizer_box "$window" || return 1
   sleep 1
   import -window "$window" "$screenshot"
   click_at "$PowerAt"
