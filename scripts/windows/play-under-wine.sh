@@ -134,7 +134,10 @@ play_program() {
 # song_clock_figure <folder of tonwick.exe> <alone|popup>: plays the song
 # with every short message stamped by the driver; "popup" keeps the
 # instrument list open and walks it with the arrow keys all through the song.
-# Prints the step errors against the 150 ms grid: a figure, not a check.
+# Play opens the built-in synthesizer, which has no audio endpoint with the
+# test driver: once its box has gone, the mapper is chosen and the rest of the
+# song reaches the driver. Prints the step errors against the 150 ms grid of
+# the steps the driver heard: a figure, not a check.
 song_clock_figure() {
   local folder="$1" busy="$2"
   driver_log="$wine_root/driver.log"
@@ -153,10 +156,12 @@ song_clock_figure() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   client_x=$X
   client_y=$((Y + HEIGHT - ClientHeight))
-  expect_driver "the window for the song clock has started" "data 0 002cc0" || return 1
+  dismiss_synthesizer_box "$window" >/dev/null || return 1
   click_at "$PlayAt"
+  dismiss_synthesizer_box "$window" >/dev/null || return 1
+  click_at "$DeviceListAt"; sleep 0.5; xdotool key Down Return
+  expect_driver "the song ($busy) goes on at the mapper" "open 0" || return 1
   if [[ $busy == popup ]]; then
-    sleep 0.3
     click_at "$InstrumentListAt"
     local walked=0
     # The song lasts about ten seconds; its last note-off ends the walk.
