@@ -156,11 +156,11 @@ song_clock_figure() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   client_x=$X
   client_y=$((Y + HEIGHT - ClientHeight))
-  dismiss_synthesizer_box "$window" >/dev/null || return 1
+  dismiss_synthesizer_box "$window" >/dev/null || { kill "$program" 2>/dev/null; return 1; }
   click_at "$PlayAt"
-  dismiss_synthesizer_box "$window" >/dev/null || return 1
+  dismiss_synthesizer_box "$window" >/dev/null || { kill "$program" 2>/dev/null; return 1; }
   click_at "$DeviceListAt"; sleep 0.5; xdotool key Down Return
-  expect_driver "the song ($busy) goes on at the mapper" "open 0" || return 1
+  expect_driver "the song ($busy) goes on at the mapper" "open 0" || { kill "$program" 2>/dev/null; return 1; }
   if [[ $busy == popup ]]; then
     click_at "$InstrumentListAt"
     local walked=0
@@ -172,7 +172,7 @@ song_clock_figure() {
     done
     xdotool key Escape
   fi
-  expect_driver "the song ($busy) plays to its end" "data 0 006080" || return 1
+  expect_driver "the song ($busy) plays to its end" "data 0 006080" || { kill "$program" 2>/dev/null; return 1; }
   click_at "$PowerAt"
   timeout 30 tail --pid="$program" -f /dev/null || { kill "$program" 2>/dev/null; fail "still running after Power"; return 1; }
   echo "  figure: song clock under Wine, $busy, step error at the driver (goal p99 <= 1 ms): $(awk -f "$root/scripts/windows/step-errors.awk" "$stamps")"
