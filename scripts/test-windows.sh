@@ -92,6 +92,9 @@ install_chinese_fonts
 start_private_pulse "$prefix_root/pulse"
 install_test_midi_driver "$build/bin/winetestmidi.drv"
 play_program "$layout"
+# Figures, not checks: a run they could not be taken in says so and goes on.
+song_clock_figure "$layout" alone || echo "  figure not taken: song clock under Wine, alone"
+song_clock_figure "$layout" popup || echo "  figure not taken: song clock under Wine, popup"
 echo "The built-in synthesizer under Wine, heard at a PulseAudio sink's monitor"
 play_synth_under_wine "$build/bin" "$prefix_root"
 take_screenshot "$layout" "$build/screenshot-windows.png"

@@ -15,6 +15,10 @@ readonly InstrumentListAt="376 50" # Frame1 (16,28) + ComSounds (300,12, 121x20)
 fail() {
   echo "FAIL: $*" >&2
   [[ -f "${driver_log:-}" ]] && { echo "What reached the driver:" >&2; sed 's/^/  /' "$driver_log" >&2; }
+  # What the screen showed, for the failure's reader.
+  if [[ -n "${DISPLAY:-}" ]] && import -window root "$build/failure.png" 2>/dev/null; then
+    echo "The screen at the failure: $build/failure.png" >&2
+  fi
   return 1
 }
 
@@ -45,6 +49,30 @@ click_at() {
   xdotool mousemove --sync $((client_x + x)) $((client_y + y)) click 1
 }
 
+# With the test driver Wine has no audio endpoint, so the built-in
+# synthesizer's open at start-up fails with one box (captioned like the
+# window `$1`): waits for it and presses Return until it has gone (a key
+# pressed while it takes the focus is lost).
+dismiss_synthesizer_box() {
+  local window="$1" box=""
+  for _ in $(seq 300); do
+    box="$(xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -vx "$window" | head -n 1)" || true
+    [[ -n "$box" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$box" ]] || { fail "no box for the synthesizer without an audio endpoint"; return 1; }
+  echo "  ok: without an audio endpoint the synthesizer's open shows one box"
+  local tries
+  for tries in $(seq 10); do
+    sleep 0.5
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return
+    sleep 1
+    xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -qx "$box" || return 0
+  done
+  fail "the synthesizer's box is still there after ten presses of Return"
+}
+
 # play_program <folder of tonwick.exe>
 play_program() {
   local folder="$1"
@@ -68,25 +96,7 @@ play_program() {
   client_y=$((Y + HEIGHT - ClientHeight))
 
   # The built-in synthesizer opens at start-up: nothing reaches the driver.
-  # With the test driver Wine has no audio endpoint, so its open fails with
-  # one box (captioned like the window), which Return dismisses.
-  local box=""
-  for _ in $(seq 300); do
-    box="$(xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -vx "$window" | head -n 1)" || true
-    [[ -n "$box" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$box" ]] || { fail "no box for the synthesizer without an audio endpoint"; return 1; }
-  echo "  ok: without an audio endpoint the synthesizer's open shows one box"
-  # Return until it has gone (a key pressed while it takes the focus is lost).
-  local tries
-  for tries in $(seq 10); do
-    sleep 0.5
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    xdotool key Return
-    sleep 1
-    xdotool search --onlyvisible --name '^Tonwick1\.0$' 2>/dev/null | grep -qx "$box" || break
-  done
+  dismiss_synthesizer_box "$window" || return 1
   # The device list: the synthesizer, the mapper, then the driver's two
   # devices. The mapper opens the driver's first device; each later choice
   # releases the sounding note and closes the device before the next opens;
@@ -124,7 +134,10 @@ play_program() {
 # song_clock_figure <folder of tonwick.exe> <alone|popup>: plays the song
 # with every short message stamped by the driver; "popup" keeps the
 # instrument list open and walks it with the arrow keys all through the song.
-# Prints the step errors against the 150 ms grid: a figure, not a check.
+# Play opens the built-in synthesizer, which has no audio endpoint with the
+# test driver: once its box has gone, the mapper is chosen and the rest of the
+# song reaches the driver. Prints the step errors against the 150 ms grid of
+# the steps the driver heard: a figure, not a check.
 song_clock_figure() {
   local folder="$1" busy="$2"
   driver_log="$wine_root/driver.log"
@@ -143,10 +156,12 @@ song_clock_figure() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   client_x=$X
   client_y=$((Y + HEIGHT - ClientHeight))
-  expect_driver "the window for the song clock has started" "data 0 002cc0" || return 1
+  dismiss_synthesizer_box "$window" >/dev/null || { kill "$program" 2>/dev/null; return 1; }
   click_at "$PlayAt"
+  dismiss_synthesizer_box "$window" >/dev/null || { kill "$program" 2>/dev/null; return 1; }
+  click_at "$DeviceListAt"; sleep 0.5; xdotool key Down Return
+  expect_driver "the song ($busy) goes on at the mapper" "open 0" || { kill "$program" 2>/dev/null; return 1; }
   if [[ $busy == popup ]]; then
-    sleep 0.3
     click_at "$InstrumentListAt"
     local walked=0
     # The song lasts about ten seconds; its last note-off ends the walk.
@@ -157,7 +172,7 @@ song_clock_figure() {
     done
     xdotool key Escape
   fi
-  expect_driver "the song ($busy) plays to its end" "data 0 006080" || return 1
+  expect_driver "the song ($busy) plays to its end" "data 0 006080" || { kill "$program" 2>/dev/null; return 1; }
   click_at "$PowerAt"
   timeout 30 tail --pid="$program" -f /dev/null || { kill "$program" 2>/dev/null; fail "still running after Power"; return 1; }
   echo "  figure: song clock under Wine, $busy, step error at the driver (goal p99 <= 1 ms): $(awk -f "$root/scripts/windows/step-errors.awk" "$stamps")"
@@ -182,7 +197,8 @@ take_screenshot() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   client_x=$X
   client_y=$((Y + HEIGHT - ClientHeight))
-  expect_driver "the window for the screenshot has started" "data 0 002cc0" || return 1
+  # Started up once the synthesizer's box (no audio endpoint) has come and gone.
+  dismiss_synthesizer_box "$window" || return 1
   sleep 1
   import -window "$window" "$screenshot"
   click_at "$PowerAt"

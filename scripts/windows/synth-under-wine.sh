@@ -40,7 +40,7 @@ play_synth_under_wine() {
   cp "$bin"/wasapi_probe.exe "$bin"/*.dll "$bin"/TimGM6mb.sf2 "$folder/"
   # Wine's sound driver: PulseAudio for this run (the prefix may have none).
   local previous
-  previous="$(wine reg query 'HKCU\Software\Wine\Drivers' /v Audio 2>/dev/null | awk '/Audio/ {print $3}')" || true
+  previous="$(wine reg query 'HKCU\Software\Wine\Drivers' /v Audio 2>/dev/null | tr -d '\r' | awk '/Audio/ {print $3}')" || true
   wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1
   parec --device=tonwick_null.monitor --format=s16le --channels=1 --rate=48000 --raw >"$scratch/monitor.raw" &
   local recorder=$!
