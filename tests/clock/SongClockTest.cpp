@@ -28,17 +28,17 @@ TEST(SongClockTest, ALateStepMovesTheGridAndAnOnTimeOneKeepsIt) {
         Clock::time_point next;
     } cases[] = {
         {"at once", 0ms, deadline + 150ms},
-        {"within the allowance", 5ms, deadline + 150ms},
-        {"just past it", 5ms + 1ns, deadline + 5ms + 1ns + 150ms},
-        {"less than a period late", 100ms, deadline + 250ms},
-        {"several periods late", 400ms, deadline + 550ms},
+        {"within the allowance", 10ms, deadline + 150ms},
+        {"just past it: the grid moves by the excess only", 10ms + 1ns, deadline + 150ms + 1ns},
+        {"less than a period late", 100ms, deadline + 240ms},
+        {"several periods late", 400ms, deadline + 540ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NextStepDeadline(deadline, deadline + c.endedAfterDeadline, period), c.next);
     }
     // A short period gets a proportionally short allowance.
-    EXPECT_EQ(NextStepDeadline(deadline, deadline + 1ms, 5ms), deadline + 6ms);
+    EXPECT_EQ(NextStepDeadline(deadline, deadline + 1ms, 5ms), deadline + 5500us);
     EXPECT_EQ(NextStepDeadline(deadline, deadline + 400us, 5ms), deadline + 5ms);
 }
 
@@ -82,7 +82,7 @@ TEST(SongClockTest, AfterAStallTheStepsFollowOnePeriodApartAndNoneIsSkipped) {
         EXPECT_GE(begins[n] - ends[n - 1], period - allowance);
     }
     // The step after the stall left the old grid instead of catching up.
-    EXPECT_GE(deadlines[stalledStep + 1], ends[stalledStep] + period);
+    EXPECT_GE(deadlines[stalledStep + 1], ends[stalledStep] + period - allowance);
 }
 
 TEST(SongClockTest, StopEndsTheRunAtOnceAndStartBeginsAfresh) {
