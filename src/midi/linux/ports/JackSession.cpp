@@ -2,6 +2,7 @@
 
 #include "AudioClientName.h"
 #include "LibraryLog.h"
+#include "WithoutCancellation.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -23,20 +24,24 @@ jack_client_t* OpenQuietClient(const char* name, jack_status_t* status) {
 // libjack calls these from its own thread; JACK calls are not allowed there.
 struct JackSessionCallbacks {
     static void OnShutdown(jack_status_t, const char* reason, void* self) {
-        auto* session = static_cast<JackSession*>(self);
-        std::strncpy(session->shutdownReason, reason ? reason : "", sizeof session->shutdownReason - 1);
-        session->serverGone = true;
-        session->PortsChanged();
+        WithoutCancellation([&] {
+            auto* session = static_cast<JackSession*>(self);
+            std::strncpy(session->shutdownReason, reason ? reason : "", sizeof session->shutdownReason - 1);
+            session->serverGone = true;
+            session->PortsChanged();
+        });
     }
 
     static void OnPortRegistration(jack_port_id_t, int registered, void* self) {
-        auto* session = static_cast<JackSession*>(self);
-        if (!registered) ++session->unregistrations;
-        session->PortsChanged();
+        WithoutCancellation([&] {
+            auto* session = static_cast<JackSession*>(self);
+            if (!registered) ++session->unregistrations;
+            session->PortsChanged();
+        });
     }
 
     static void OnPortRename(jack_port_id_t, const char*, const char*, void* self) {
-        static_cast<JackSession*>(self)->PortsChanged();
+        WithoutCancellation([&] { static_cast<JackSession*>(self)->PortsChanged(); });
     }
 };
 
