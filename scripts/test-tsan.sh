@@ -24,6 +24,15 @@ cmake --build "$dir" --parallel "$(nproc)" --target clock_tests performance_test
 platform='ShortMessage|PendingMessages|LinuxMidiPlatform|OpeningRules|AlsaPort'
 platform+='|BackgroundOpen|AudioClientName|JackIntegration'
 platform+='|SoundFontSearch|StreamPause|Synth'
+# Left out here (they run in the plain pass): the tests that assert a JACK
+# peer heard the first messages after a port opened. Under ThreadSanitizer,
+# in a fresh process, those messages are now and then lost inside the JACK
+# graph (no race reported; a capture waiting 12 s hears nothing), so they
+# would fail for the tool's slowness, not for a fault of ours. Their
+# threads (opening, session reader, libjack's) run in every other JACK test.
+heard='JackIntegration\.(PortReceivesExactBytes|MidiOutListsOpensPlays)'
+heard+='|BackgroundOpen\.(StateSentBeforeThePortIsReady|QuickChoicesEndWithTheLast)'
+heard+='|window\.WindowFixture\.PortStartedAfterStartUpIsListed'
 ctest --test-dir "$dir" --output-on-failure --timeout 300 \
   -R "^(clock|performance|midifile|window)\\.|^(MidiOut|DeferredMidiPlatform)|^([A-Za-z]+/)?($platform)" \
-  -E '^program\.'
+  -E "^program\\.|^($heard)"
