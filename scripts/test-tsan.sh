@@ -17,10 +17,22 @@ export JACK_NO_START_SERVER=1
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONWICK_SANITIZE_THREAD=ON \
   -DTONWICK_PROGRAM_ONLY=OFF -DTONWICK_BENCHMARKS=OFF
 cmake --build "$dir" --parallel "$(nproc)" --target clock_tests performance_tests midi_out_tests \
-  midi_linux_tests midi_linux_background_tests midi_linux_jack_tests window_tests
-# The Linux platform's tests by suite (midi_linux_tests, _background_tests,
-# _jack_tests), the window's by prefix.
-platform='ShortMessage|SoundFontSearch|PendingMessages|LinuxMidiPlatform|OpeningRules|AlsaPort|StreamPause|Synth'
+  midifile_tests synth_tests midi_linux_tests midi_linux_background_tests midi_linux_jack_tests \
+  window_tests window_jack_tests
+# The Linux platform's and the synthesizer's tests by suite (midi_linux_tests,
+# _background_tests, _jack_tests, synth_tests), the others by prefix.
+platform='ShortMessage|PendingMessages|LinuxMidiPlatform|OpeningRules|AlsaPort'
 platform+='|BackgroundOpen|AudioClientName|JackIntegration'
+platform+='|SoundFontSearch|StreamPause|Synth'
+# Left out here (they run in the plain pass): the tests that assert a JACK
+# peer heard the first messages after a port opened. Under ThreadSanitizer,
+# in a fresh process, those messages are now and then lost inside the JACK
+# graph (no race reported; a capture waiting 12 s hears nothing), so they
+# would fail for the tool's slowness, not for a fault of ours. Their
+# threads (opening, session reader, libjack's) run in every other JACK test.
+heard='JackIntegration\.(PortReceivesExactBytes|MidiOutListsOpensPlays)'
+heard+='|BackgroundOpen\.(StateSentBeforeThePortIsReady|QuickChoicesEndWithTheLast)'
+heard+='|window\.WindowFixture\.PortStartedAfterStartUpIsListed'
 ctest --test-dir "$dir" --output-on-failure --timeout 300 \
-  -R "^(clock|performance|window)\\.|^(MidiOut|DeferredMidiPlatform)|^([A-Za-z]+/)?($platform)" -E '^program\.'
+  -R "^(clock|performance|midifile|window)\\.|^(MidiOut|DeferredMidiPlatform)|^([A-Za-z]+/)?($platform)" \
+  -E "^program\\.|^($heard)"

@@ -17,7 +17,9 @@ use_address_sanitizer() {
 }
 
 use_thread_sanitizer() {
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  # die_after_fork=0: tests start helper programs (Python's mido) from a
+  # process that has threads; the child only runs exec.
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
   if [[ -f "$sanitizer_root/tests/tsan.supp" ]]; then
     TSAN_OPTIONS+=":suppressions=$sanitizer_root/tests/tsan.supp:print_suppressions=0"
   fi

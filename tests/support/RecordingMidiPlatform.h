@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A MIDI platform that records every call. Devices are given by name; a
@@ -36,18 +38,27 @@ public:
     std::function<void(std::uint32_t word)> onSend;
 
     // Everything that happened, in order, e.g. "open -1", "close 1", "send 1 3c90".
+    // Read directly only while nothing sends; Calls() while a song may.
     std::vector<std::string> calls;
     std::vector<Sent> sent;
 
+    std::vector<std::string> Calls() const {
+        const std::lock_guard guard(record);
+        return calls;
+    }
+
     // Words that went through, to whichever handle, in order.
     std::vector<std::uint32_t> Words() const {
+        const std::lock_guard guard(record);
         std::vector<std::uint32_t> words;
         for (const Sent& s : sent) words.push_back(s.word);
         return words;
     }
 
-    // Forgets what has been recorded so far (open devices stay open).
+    // Forgets what has been recorded so far (open devices stay open), also
+    // while the song's clock sends.
     void Forget() {
+        const std::lock_guard guard(record);
         calls.clear();
         sent.clear();
     }
@@ -63,7 +74,7 @@ public:
     }
 
     MidiResult Open(int id, MidiHandle& handle) override {
-        calls.push_back("open " + std::to_string(id));
+        Record("open " + std::to_string(id));
         const Device* device = Find(id);
         if (!device) return midi_result::BadDeviceId;
         if (device->openResult != midi_result::NoError) return device->openResult;
@@ -76,18 +87,21 @@ public:
         if (onSend) onSend(word);
         char hex[16];
         std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(word));
-        calls.push_back("send " + std::to_string(handle) + " " + hex);
+        Record("send " + std::to_string(handle) + " " + hex);
         auto open = openDevices.find(handle);
         if (open == openDevices.end()) return midi_result::InvalidHandle;
         const Device* device = Find(open->second);
         if (!device) return midi_result::NoDriver; // left the list while open: gone
         const MidiResult result = device->sendResult;
-        if (result == midi_result::NoError) sent.push_back({handle, word});
+        if (result == midi_result::NoError) {
+            const std::lock_guard guard(record);
+            sent.push_back({handle, word});
+        }
         return result;
     }
 
     MidiResult Close(MidiHandle handle) override {
-        calls.push_back("close " + std::to_string(handle));
+        Record("close " + std::to_string(handle));
         auto open = openDevices.find(handle);
         if (open == openDevices.end()) return midi_result::InvalidHandle;
         const Device* device = Find(open->second);
@@ -110,6 +124,11 @@ public:
     }
 
 private:
+    void Record(std::string call) {
+        const std::lock_guard guard(record);
+        calls.push_back(std::move(call));
+    }
+
     Device* Find(int id) {
         if (id == MidiMapperId) return hasMapper ? &mapper : nullptr;
         if (id < 0 || id >= static_cast<int>(devices.size())) return nullptr;
@@ -119,4 +138,6 @@ private:
     MidiHandle nextHandle = 1;
     std::map<MidiHandle, int> openDevices;
     OpenFailureHandler openFailure;
+    // The window's thread forgets and reads while the clock's records.
+    mutable std::mutex record;
 };

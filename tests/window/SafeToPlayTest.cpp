@@ -70,8 +70,9 @@ TEST_F(WindowFixture, TypedSpaceAndReturnNeverPressAButtonOrCloseTheWindow) {
         }
         EXPECT_TRUE(window->isVisible()) << c.what;
         EXPECT_EQ(platform.OpenCount(), 1u) << c.what;
-        EXPECT_THAT(platform.calls, Not(Contains(HasSubstr("open")))) << c.what;
-        EXPECT_THAT(platform.calls, Not(Contains(HasSubstr("close")))) << c.what;
+        const std::vector<std::string> calls = platform.Calls(); // the song may still send
+        EXPECT_THAT(calls, Not(Contains(HasSubstr("open")))) << c.what;
+        EXPECT_THAT(calls, Not(Contains(HasSubstr("close")))) << c.what;
         EXPECT_EQ(Find<QPushButton>("Command2")->isEnabled(), playEnabled) << c.what << ": the song neither starts nor stops";
         EXPECT_EQ(window->SongTimer().Running(), songClock) << c.what;
         EXPECT_EQ(Find<QComboBox>("ComDevies")->currentIndex(), 0) << c.what;

@@ -1,6 +1,7 @@
 #include "LibraryLog.h"
 
 #include "AudioClientName.h"
+#include "WithoutCancellation.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
@@ -51,8 +52,9 @@ void FluidError(int, const char* message, void*) {
 
 void FluidQuiet(int, const char*, void*) {}
 
+// Also called on libjack's notification thread, as the server goes.
 void JackError(const char* message) {
-    if (message) Record(std::string("JACK: ") + message);
+    if (message) WithoutCancellation([&] { Record(std::string("JACK: ") + message); });
 }
 
 void JackQuiet(const char*) {}

@@ -2,6 +2,7 @@
 
 #include "AudioClientName.h"
 #include "LibraryLog.h"
+#include "WithoutCancellation.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -18,25 +19,32 @@ jack_client_t* OpenQuietClient(const char* name, jack_status_t* status) {
     return jack_client_open(name, JackNoStartServer, status);
 }
 
+// How long a wait for the server's cycles may outlast their nominal time.
+constexpr std::chrono::milliseconds CycleLagLimit{1000};
+
 } // namespace
 
 // libjack calls these from its own thread; JACK calls are not allowed there.
 struct JackSessionCallbacks {
     static void OnShutdown(jack_status_t, const char* reason, void* self) {
-        auto* session = static_cast<JackSession*>(self);
-        std::strncpy(session->shutdownReason, reason ? reason : "", sizeof session->shutdownReason - 1);
-        session->serverGone = true;
-        session->PortsChanged();
+        WithoutCancellation([&] {
+            auto* session = static_cast<JackSession*>(self);
+            std::strncpy(session->shutdownReason, reason ? reason : "", sizeof session->shutdownReason - 1);
+            session->serverGone = true;
+            session->PortsChanged();
+        });
     }
 
     static void OnPortRegistration(jack_port_id_t, int registered, void* self) {
-        auto* session = static_cast<JackSession*>(self);
-        if (!registered) ++session->unregistrations;
-        session->PortsChanged();
+        WithoutCancellation([&] {
+            auto* session = static_cast<JackSession*>(self);
+            if (!registered) ++session->unregistrations;
+            session->PortsChanged();
+        });
     }
 
     static void OnPortRename(jack_port_id_t, const char*, const char*, void* self) {
-        static_cast<JackSession*>(self)->PortsChanged();
+        WithoutCancellation([&] { static_cast<JackSession*>(self)->PortsChanged(); });
     }
 };
 
@@ -192,7 +200,17 @@ bool JackPortWatch::WaitForNewConnection(const std::set<std::string>& before, st
 
 void JackPortWatch::WaitForCycles(int cycles) {
     if (!session->ServerRunning()) return;
-    const jack_nframes_t rate = jack_get_sample_rate(session->Client());
-    const jack_nframes_t period = jack_get_buffer_size(session->Client());
+    jack_client_t* client = session->Client();
+    const jack_nframes_t rate = jack_get_sample_rate(client);
+    const jack_nframes_t period = jack_get_buffer_size(client);
+    const jack_nframes_t start = jack_last_frame_time(client);
     if (rate > 0) std::this_thread::sleep_for(std::chrono::microseconds(1'000'000ull * cycles * period / rate));
+    // On a loaded machine the server's cycles lag the clock: wait until it
+    // has really begun them (its frame counter, shared with every client),
+    // for a bounded while.
+    const auto deadline = std::chrono::steady_clock::now() + CycleLagLimit;
+    while (session->ServerRunning() && jack_last_frame_time(client) - start < static_cast<jack_nframes_t>(cycles) * period &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

@@ -95,7 +95,8 @@ public:
     bool WaitForNewConnection(const std::set<std::string>& before, std::chrono::milliseconds timeout,
                               const std::atomic<bool>* abandoned = nullptr);
 
-    // Sleeps for `cycles` periods of the server (not at all once it has gone).
+    // Waits for `cycles` periods of the server, and until it has really begun
+    // that many cycles (not at all once it has gone).
     void WaitForCycles(int cycles);
 
 private:
