@@ -44,7 +44,12 @@ play_synth_under_wine() {
   wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1
   parec --device=tonwick_null.monitor --format=s16le --channels=1 --rate=48000 --raw >"$scratch/monitor.raw" &
   local recorder=$!
-  sleep 0.5
+  # The probe's first note comes soon after it starts: begin it only once the
+  # monitor's recording has really begun (the sink's silence reaches the file).
+  for _ in $(seq 100); do
+    (($(stat -c %s "$scratch/monitor.raw" 2>/dev/null || echo 0) >= 9600)) && break
+    sleep 0.05
+  done
   local code=0
   (cd "$folder" && timeout 60 wine ./wasapi_probe.exe) >"$scratch/probe.log" 2>/dev/null || code=$?
   sleep 0.3

@@ -52,7 +52,9 @@ int main() {
     std::this_thread::sleep_for(milliseconds(300));
     Play(*engine, 0x0000C0);
     Play(*engine, 0x643C90);
-    std::this_thread::sleep_for(milliseconds(800));
+    // Held long: under Wine the very first start of a stream loses its first
+    // ~0.8 s on the way to PulseAudio; a restart after a pause loses nothing.
+    std::this_thread::sleep_for(milliseconds(2500));
     Play(*engine, 0x003C80);
     const auto released = steady_clock::now();
     while (!output->Paused() && steady_clock::now() - released < seconds(12)) std::this_thread::sleep_for(milliseconds(20));
