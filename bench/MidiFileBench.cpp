@@ -11,6 +11,7 @@
 
 #include "Form1.h"
 #include "MidiFileMenu.h"
+#include "RecordingMidiPlatform.h"
 #include "StandardMidiFileWriter.h"
 #include "WholeFile.h"
 
@@ -39,32 +40,6 @@ double NowMs() {
 struct Stamp {
     double ms;
     std::uint32_t word;
-};
-
-class StampingPlatform : public MidiPlatform {
-public:
-    std::mutex lock;
-    std::vector<Stamp> stamps;
-
-    int DeviceCount() override { return 0; }
-    MidiResult DeviceName(int id, std::string& name) override {
-        if (id != MidiMapperId) return midi_result::BadDeviceId;
-        name = "Stamp";
-        return midi_result::NoError;
-    }
-    MidiResult Open(int id, MidiHandle& handle) override {
-        if (id != MidiMapperId) return midi_result::BadDeviceId;
-        handle = 1;
-        return midi_result::NoError;
-    }
-    MidiResult ShortMessage(MidiHandle, std::uint32_t word) override {
-        const double now = NowMs();
-        const std::lock_guard guard(lock);
-        stamps.push_back({now, word});
-        return midi_result::NoError;
-    }
-    MidiResult Close(MidiHandle) override { return midi_result::NoError; }
-    std::string ErrorText(MidiResult code) override { return "error " + std::to_string(code); }
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -105,7 +80,15 @@ int main(int argc, char** argv) {
     const std::string fileName = folder.filePath("bench.mid").toStdString();
     if (WriteWholeFile(fileName, StandardMidiFile(file))) return 1;
 
-    StampingPlatform platform;
+    // Every word is taken and stamped as it arrives.
+    RecordingMidiPlatform platform;
+    std::mutex stampLock;
+    std::vector<Stamp> platformStamps;
+    platform.onSend = [&](std::uint32_t word) {
+        const double now = NowMs();
+        const std::lock_guard guard(stampLock);
+        platformStamps.push_back({now, word});
+    };
     Form1 window(platform, folder.path().toStdString(), [](const QString&, const QString& text) {
         std::fprintf(stderr, "box: %s\n", text.toLocal8Bit().constData());
     });
@@ -113,8 +96,8 @@ int main(int argc, char** argv) {
     QTimer::singleShot(500, [&] {
         window.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
         {
-            const std::lock_guard guard(platform.lock);
-            platform.stamps.clear();
+            const std::lock_guard guard(stampLock);
+            platformStamps.clear();
         }
         window.Files().PlayFile(QString::fromStdString(fileName));
     });
@@ -125,8 +108,8 @@ int main(int argc, char** argv) {
 
     std::vector<Stamp> stamps;
     {
-        const std::lock_guard guard(platform.lock);
-        stamps = platform.stamps;
+        const std::lock_guard guard(stampLock);
+        stamps = platformStamps;
     }
     // The file's messages (channels 2 and 3) in order against the file's times.
     std::vector<double> fileErrors;
