@@ -25,6 +25,8 @@ TAG = "tonwick-a11y-%d" % os.getpid()
 PEER = TAG + "-peer"
 PEER_PORT = PEER + ":in"
 TRANSPOSE = 36
+# The one command line of a private JACK server, the tests' and the scripts'.
+PRIVATE_JACKD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib", "private-jackd.sh")
 
 # The names a screen reader gets, in the program's two languages.
 NAMES = [  # (Chinese, English, role)
@@ -156,8 +158,7 @@ def run(workdir):
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         })
         os.environ.pop("WAYLAND_DISPLAY", None)
-        processes.start(["jackd", "-n", TAG, "-r", "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "1024"],
-                        stdout=log, stderr=log)
+        processes.start(["sh", PRIVATE_JACKD, TAG, "1024", "no-realtime"], stdout=log, stderr=log)
         if subprocess.run(["jack_wait", "-w", "-t", "10"], stdout=log, stderr=log).returncode != 0:
             raise RuntimeError("the JACK server did not start")
         peer = Peer(processes, log, RECORDER, PEER)
