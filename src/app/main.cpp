@@ -1,3 +1,4 @@
+#include "BoundedEnd.h"
 #include "DisplayCheck.h"
 #include "Form1.h"
 #include "LanguageOption.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -40,18 +42,24 @@ int main(int argc, char* argv[]) {
             QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
         });
 
-    Form1 window(*platform, applicationDirectory);
-    window.show();
-    // Signals, the console's events, the session's end, exit() from the toolkit.
-    ProgramEnd end([&window] { window.ReleaseDeviceQuietly(); }, platform);
-    // The MIDI libraries load once the window is on screen; the exit hook
-    // comes after them, so that it runs before their own exit handlers.
-    QMetaObject::invokeMethod(
-        &app,
-        [&] {
-            platform->Load();
-            end.ArmExitHook();
-        },
-        Qt::QueuedConnection);
-    return app.exec();
+    int exitCode = 0;
+    {
+        Form1 window(*platform, applicationDirectory);
+        window.show();
+        // Signals, the console's events, the session's end, exit() from the toolkit.
+        ProgramEnd end([&window] { window.ReleaseDeviceQuietly(); }, platform);
+        // The MIDI libraries load once the window is on screen; the exit hook
+        // comes after them, so that it runs before their own exit handlers.
+        QMetaObject::invokeMethod(
+            &app,
+            [&] {
+                platform->Load();
+                end.ArmExitHook();
+            },
+            Qt::QueuedConnection);
+        exitCode = app.exec();
+    }
+    // The window has closed its device; the platform closes what is still
+    // open on the thread that opened it, and the end waits for that.
+    return EndPlatformWithin(std::move(platform), std::chrono::seconds(5), exitCode);
 }

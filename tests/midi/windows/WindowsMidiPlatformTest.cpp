@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -32,6 +33,7 @@ public:
         std::string lost;
         std::vector<std::uint32_t> played;
         int opens = 0;
+        std::thread::id openedOn;
     };
 
     explicit FakeSynthesizer(std::shared_ptr<Shared> shared) : shared(std::move(shared)) {}
@@ -45,6 +47,7 @@ public:
         shared->changed.notify_all();
         shared->changed.wait(lock, [this] { return !shared->gated; });
         ++shared->opens;
+        shared->openedOn = std::this_thread::get_id();
         if (shared->openResult != midi_result::NoError) error = "音频输出打不开";
         return shared->openResult;
     }
@@ -66,7 +69,20 @@ class WindowsMidiPlatformTest : public testing::Test {
 protected:
     // Without an owner every open runs in the caller's thread.
     void Make(PostToOwner post = {}) {
-        auto recording = std::make_unique<RecordingMidiPlatform>();
+        // winmm, noting the thread of each close.
+        struct Winmm final : RecordingMidiPlatform {
+            explicit Winmm(Closes& closes) : closes(closes) {}
+            MidiResult Close(MidiHandle handle) override {
+                {
+                    std::lock_guard lock(closes.mutex);
+                    closes.handles.push_back(handle);
+                    closes.on = std::this_thread::get_id();
+                }
+                return RecordingMidiPlatform::Close(handle);
+            }
+            Closes& closes;
+        };
+        auto recording = std::make_unique<Winmm>(closes);
         recording->mapper = {"Microsoft MIDI Mapper"};
         recording->devices = {{"Port A"}, {"Port B", midi_result::NoError, midi_result::Allocated}};
         winmm = recording.get();
@@ -86,6 +102,11 @@ protected:
 
     std::shared_ptr<FakeSynthesizer::Shared> synth = std::make_shared<FakeSynthesizer::Shared>();
     RecordingMidiPlatform* winmm = nullptr;
+    struct Closes {
+        std::mutex mutex;
+        std::vector<MidiHandle> handles;
+        std::thread::id on; // the last one's thread
+    } closes; // winmm's, kept past the platform
     FakeClock clock;
     std::unique_ptr<WindowsMidiPlatform> platform;
 };
@@ -193,6 +214,40 @@ TEST_F(WindowsMidiPlatformTest, ALateFailureReachesTheOwnerOnceWithItsCode) {
     EXPECT_EQ(failures, (std::vector<std::pair<MidiHandle, MidiResult>>{{handle, midi_result::NoDriver}}));
     EXPECT_EQ(platform->ErrorText(midi_result::NoDriver), "音频输出打不开");
     EXPECT_EQ(platform->Close(handle), midi_result::NoError);
+}
+
+// The program's end: the platform goes while the opening thread is still busy
+// (here with the synthesizer's open). A winmm device still open, and one whose
+// close had not had its turn yet, are both closed on the opening thread, and
+// the end waits for that.
+TEST_F(WindowsMidiPlatformTest, AtTheEndEveryWinmmDeviceIsClosedOnTheOpeningThread) {
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "closed just before the end" : "still open at the end");
+        OwnerLoop owner;
+        Make(owner.Poster());
+        MidiHandle device = 0;
+        ASSERT_EQ(platform->Open(1, device), midi_result::NoError);
+        platform->ShortMessage(device, 0x3F3C90);
+        ASSERT_TRUE(owner.PumpUntil([this] { return !winmm->Words().empty(); }));
+        Let(true);
+        MidiHandle synthesizer = 0;
+        ASSERT_EQ(platform->Open(MidiMapperId, synthesizer), midi_result::NoError);
+        {
+            std::unique_lock lock(synth->mutex);
+            ASSERT_TRUE(synth->changed.wait_for(lock, 5s, [this] { return synth->opening; }));
+        }
+        if (closedFirst) ASSERT_EQ(platform->Close(device), midi_result::NoError);
+        std::thread ending([this] { platform.reset(); });
+        std::this_thread::sleep_for(100ms); // the end has begun: the close waits behind the open
+        Let(false);
+        ending.join();
+        std::lock_guard lock(closes.mutex);
+        EXPECT_EQ(closes.handles, std::vector<MidiHandle>{1});
+        EXPECT_EQ(closes.on, synth->openedOn);
+        closes.handles.clear();
+        synth->opening = false;
+        winmm = nullptr;
+    }
 }
 
 } // namespace

@@ -1,19 +1,5 @@
 #include "ErrorTexts.h"
 
-void ErrorTexts::Remember(MidiResult code, std::string detail) {
-    if (detail.empty()) {
-        details.erase(code);
-    } else {
-        details[code] = std::move(detail);
-    }
-}
-
-std::string ErrorTexts::Text(MidiResult code) const {
-    std::string text = BaseText(code);
-    if (auto found = details.find(code); found != details.end()) text += "\n" + found->second;
-    return text;
-}
-
 std::string ErrorTexts::BaseText(MidiResult code) {
     switch (code) {
     case midi_result::NoError:

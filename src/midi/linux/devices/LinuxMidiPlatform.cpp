@@ -4,25 +4,26 @@
 #include "LibraryLog.h"
 #include "LinuxMidiPlatform.h"
 #include "BuiltInSynthesizer.h"
+#include "ErrorTexts.h"
 
 #include <cstdio>
 
 LinuxMidiPlatform::LinuxMidiPlatform(std::unique_ptr<DevicePartMaker> maker, PostToOwner post, Now now)
-    : maker(std::move(maker)), post(std::move(post)), now(now ? std::move(now) : Now(&Clock::now)) {
+    : maker(std::move(maker)), now(now ? std::move(now) : Now(&Clock::now)), failures(std::move(post)) {
     library_log::Install();
     this->maker->SetLostPartCollector([this] { return CollectReleasable(); });
-    if (this->post) opener = std::make_unique<OpeningThread>([this] { this->maker->Prepare(); });
+    if (failures.HasOwner()) opener = std::make_unique<OpeningThread>([this] { this->maker->Prepare(); });
 }
 
 LinuxMidiPlatform::~LinuxMidiPlatform() {
     {
         // An open in progress ends as soon as it can and keeps nothing.
         std::lock_guard lock(mutex);
-        for (auto& [handle, entry] : entries) {
-            entry.abandoned->store(true);
-            if (entry.output) retired.push_back(std::move(entry.output));
+        for (auto& [handle, entry] : handles) {
+            entry.device.abandoned->store(true);
+            if (entry.device.output) retired.push_back(std::move(entry.device.output));
         }
-        entries.clear();
+        handles.Clear();
     }
     // What the opening thread opened (JACK clients above all) it also shuts
     // down, once the open in progress has ended; without that thread, the
@@ -89,7 +90,7 @@ MidiResult LinuxMidiPlatform::Open(int id, MidiHandle& handle) {
             return Fail(midi_result::BadDeviceId, std::move(missing));
         std::lock_guard lock(mutex);
         if (ReuseSynthesizerLocked()) {
-            handle = AddEntryLocked(std::nullopt, State::Ready);
+            handle = AddEntryLocked(std::nullopt, DeviceState::Ready);
             return midi_result::NoError;
         }
     } else {
@@ -100,7 +101,7 @@ MidiResult LinuxMidiPlatform::Open(int id, MidiHandle& handle) {
     MidiHandle added = 0;
     {
         std::lock_guard lock(mutex);
-        added = AddEntryLocked(std::move(port), State::Pending);
+        added = AddEntryLocked(std::move(port), DeviceState::Pending);
     }
     if (opener) {
         opener->Post([this, added] { OpenInBackground(added); });
@@ -111,7 +112,7 @@ MidiResult LinuxMidiPlatform::Open(int id, MidiHandle& handle) {
     ReleaseRetired();
     if (result.code != midi_result::NoError) {
         std::lock_guard lock(mutex);
-        entries.erase(added);
+        handles.Erase(added);
         return Fail(result.code, std::move(result.error));
     }
     handle = added;
@@ -123,34 +124,31 @@ MidiResult LinuxMidiPlatform::ShortMessage(MidiHandle handle, std::uint32_t word
     std::string error;
     {
         std::lock_guard lock(mutex);
-        auto found = entries.find(handle);
-        if (found == entries.end()) return Fail(midi_result::InvalidHandle, {});
-        Entry& entry = found->second;
-        switch (entry.state) {
-        case State::Pending:
-        case State::Opening:
-            entry.queued.Add(word, now());
+        Entry* found = handles.Find(handle);
+        if (!found) return Fail(midi_result::InvalidHandle, {});
+        Entry& entry = *found;
+        switch (Handles::Admit(entry, word, now())) {
+        case WordFate::Queued:
+        case WordFate::Quiet:
             return midi_result::NoError;
-        case State::Failed:
-            return midi_result::NoError; // its failure is on its way to the owner
-        case State::Lost:
-            return Fail(midi_result::NoDriver, entry.lostReason);
-        case State::Ready:
+        case WordFate::Lost:
+            return Fail(midi_result::NoDriver, entry.device.lostReason);
+        case WordFate::Send:
             break;
         }
-        OutputPart& output = entry.port ? *entry.output : *synthAudio;
+        OutputPart& output = entry.device.port ? *entry.device.output : *synthAudio;
         // A dead JACK server no longer drains RtMidi's queue; sending into
         // it would lose the message and, once the queue is full, block.
         if (std::string why = output.Lost(); !why.empty()) {
             result = midi_result::NoDriver;
             error = why;
-            if (entry.port) {
+            if (entry.device.port) {
                 MarkPortLostLocked(entry, std::move(why));
             } else {
                 MarkSynthesizerLostLocked(std::move(why));
             }
         } else {
-            result = entry.port ? output.Send(word, error) : engine->Play(word, error);
+            result = entry.device.port ? output.Send(word, error) : engine->Play(word, error);
             if (result == midi_result::NoError) return result;
             if (error.empty()) {
                 char text[64];
@@ -169,30 +167,31 @@ MidiResult LinuxMidiPlatform::ShortMessage(MidiHandle handle, std::uint32_t word
 MidiResult LinuxMidiPlatform::Close(MidiHandle handle) {
     {
         std::lock_guard lock(mutex);
-        auto found = entries.find(handle);
-        if (found == entries.end()) return Fail(midi_result::InvalidHandle, {});
-        Entry& entry = found->second;
+        Entry* found = handles.Find(handle);
+        if (!found) return Fail(midi_result::InvalidHandle, {});
+        Entry& entry = *found;
         // An open still to come or in progress sends nothing now: its queue
         // goes with the entry, and a wait of its own ends.
-        entry.abandoned->store(true);
-        if (entry.state == State::Ready && !entry.port) --synthUsers;
+        entry.device.abandoned->store(true);
+        if (entry.state == DeviceState::Ready && !entry.device.port) --synthUsers;
         // The audio output stays as the spare; a platform without a thread
         // of its own closes what it is told to, before it returns.
         if (!opener) RetireSpareAudioLocked();
-        if (entry.output) retired.push_back(std::move(entry.output));
-        entries.erase(found);
+        if (entry.device.output) retired.push_back(std::move(entry.device.output));
+        handles.Erase(handle);
     }
     ReleaseRetired();
     return midi_result::NoError;
 }
 
 std::string LinuxMidiPlatform::ErrorText(MidiResult code) {
-    std::lock_guard lock(mailbox->mutex);
-    return mailbox->texts.Text(code);
+    std::string text = ErrorTexts::BaseText(code);
+    if (std::optional<std::string> detail = failures.Detail(code)) text += "\n" + *detail;
+    return text;
 }
 
 void LinuxMidiPlatform::SetOpenFailureHandler(OpenFailureHandler handler) {
-    mailbox->handler = std::move(handler);
+    failures.SetHandler(std::move(handler));
 }
 
 std::optional<PortInfo> LinuxMidiPlatform::ListedPort(int id) {
@@ -213,9 +212,7 @@ std::string LinuxMidiPlatform::NotListed(int id) {
 }
 
 MidiResult LinuxMidiPlatform::Fail(MidiResult code, std::string detail) {
-    std::lock_guard lock(mailbox->mutex);
-    mailbox->texts.Remember(code, std::move(detail));
-    return code;
+    return failures.Remember(code, std::move(detail));
 }
 
 // The synthesizer's engine and audio output are still there: ready at once,
@@ -226,31 +223,29 @@ bool LinuxMidiPlatform::ReuseSynthesizerLocked() {
     return synthUsers > 0 || engine->Play(0xFF, ignored) == midi_result::NoError;
 }
 
-MidiHandle LinuxMidiPlatform::AddEntryLocked(std::optional<PortInfo> port, State state) {
-    const MidiHandle handle = nextHandle++;
-    Entry& entry = entries[handle];
-    entry.port = std::move(port);
-    entry.state = state;
-    if (state == State::Ready && !entry.port) ++synthUsers;
-    return handle;
+MidiHandle LinuxMidiPlatform::AddEntryLocked(std::optional<PortInfo> port, DeviceState state) {
+    if (state == DeviceState::Ready && !port) ++synthUsers;
+    Device device;
+    device.port = std::move(port);
+    return handles.Add(std::move(device), state);
 }
 
 // The synthesizer's audio output has gone: every entry playing it is lost,
 // and the engine is kept for the next open.
 void LinuxMidiPlatform::MarkSynthesizerLostLocked(std::string why) {
-    for (auto& [handle, entry] : entries) {
-        if (entry.state != State::Ready || entry.port) continue;
-        entry.state = State::Lost;
-        entry.lostReason = why;
+    for (auto& [handle, entry] : handles) {
+        if (entry.state != DeviceState::Ready || entry.device.port) continue;
+        entry.state = DeviceState::Lost;
+        entry.device.lostReason = why;
     }
     synthUsers = 0;
     if (synthAudio) retired.push_back(std::move(synthAudio));
 }
 
 void LinuxMidiPlatform::MarkPortLostLocked(Entry& entry, std::string why) {
-    entry.state = State::Lost;
-    entry.lostReason = std::move(why);
-    if (entry.output) retired.push_back(std::move(entry.output));
+    entry.state = DeviceState::Lost;
+    entry.device.lostReason = std::move(why);
+    if (entry.device.output) retired.push_back(std::move(entry.device.output));
 }
 
 // Shuts down retired parts: on the opening thread when there is one, so no

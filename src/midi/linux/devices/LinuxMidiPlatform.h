@@ -1,7 +1,8 @@
 #pragma once
 
+#include "DeviceHandles.h"
 #include "DeviceParts.h"
-#include "ErrorTexts.h"
+#include "LateFailures.h"
 #include "MidiPlatform.h"
 #include "OpeningThread.h"
 #include "PendingMessages.h"
@@ -14,15 +15,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The texts of failures and the handler MidiOut gives, shared with tasks
-// posted to the owner's thread, so a task that runs after the platform has
-// gone does nothing.
-struct FailureMailbox {
-    std::mutex mutex;
-    ErrorTexts texts;
-    MidiPlatform::OpenFailureHandler handler; // owner's thread only
-};
 
 // The Linux MIDI platform. Its calls (LinuxMidiPlatform.cpp) keep a registry
 // of handles; opening a device and shutting parts down (LinuxMidiPlatformOpening.cpp)
@@ -53,17 +45,16 @@ public:
     void SetOpenFailureHandler(OpenFailureHandler handler) override;
 
 private:
-    enum class State { Pending, Opening, Ready, Failed, Lost };
-
-    struct Entry {
-        State state = State::Pending;
+    // What a handle holds besides its state and queue (DeviceHandles).
+    struct Device {
         std::optional<PortInfo> port; // none: the built-in synthesizer
-        PendingMessages queued;
         // Set when the entry is closed, also while its open runs.
         std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
         std::unique_ptr<OutputPart> output; // a ready port
         std::string lostReason;
     };
+    using Handles = DeviceHandles<Device>;
+    using Entry = Handles::Entry;
 
     struct OpenResult {
         MidiResult code = midi_result::NoError;
@@ -75,7 +66,7 @@ private:
     std::string NotListed(int id);
     MidiResult Fail(MidiResult code, std::string detail);
     bool ReuseSynthesizerLocked();
-    MidiHandle AddEntryLocked(std::optional<PortInfo> port, State state);
+    MidiHandle AddEntryLocked(std::optional<PortInfo> port, DeviceState state);
     void MarkSynthesizerLostLocked(std::string why);
     void MarkPortLostLocked(Entry& entry, std::string why);
     void ReleaseRetired();
@@ -93,17 +84,15 @@ private:
     void ReportLateFailure(MidiHandle handle, const OpenResult& result);
 
     std::unique_ptr<DevicePartMaker> maker;
-    const PostToOwner post;
     const Now now;
-    const std::shared_ptr<FailureMailbox> mailbox = std::make_shared<FailureMailbox>();
+    LateFailures failures; // the texts of failures and the late-failure box
 
     // The rest, shared by the caller's thread and the opening thread. Lock
     // order: the maker's JACK lock before this one.
     std::mutex mutex;
     std::vector<PortInfo> ports; // the snapshot of the last DeviceCount
     bool snapshotTaken = false;
-    std::map<MidiHandle, Entry> entries;
-    MidiHandle nextHandle = 1;
+    Handles handles;
     std::unique_ptr<EnginePart> engine;       // once loaded, until the platform goes
     std::unique_ptr<OutputPart> synthAudio;   // the engine's audio output
     int synthUsers = 0;                       // ready entries playing the synthesizer

@@ -14,11 +14,11 @@ LinuxMidiPlatform::OpenResult LinuxMidiPlatform::OpenEntry(MidiHandle handle) {
     std::shared_ptr<std::atomic<bool>> abandoned;
     {
         std::lock_guard lock(mutex);
-        auto found = entries.find(handle);
-        if (found == entries.end()) return {}; // closed before its turn: never opened
-        found->second.state = State::Opening;
-        port = found->second.port;
-        abandoned = found->second.abandoned;
+        Entry* found = handles.Find(handle);
+        if (!found) return {}; // closed before its turn: never opened
+        found->state = DeviceState::Opening;
+        port = found->device.port;
+        abandoned = found->device.abandoned;
     }
     if (!port) return Finish(handle, OpenSynthesizer(*abandoned), nullptr);
 
@@ -71,23 +71,23 @@ LinuxMidiPlatform::OpenResult LinuxMidiPlatform::Finish(MidiHandle handle, OpenR
     std::shared_ptr<std::atomic<bool>> abandoned;
     {
         std::lock_guard lock(mutex);
-        auto found = entries.find(handle);
-        if (found == entries.end()) {
+        Entry* found = handles.Find(handle);
+        if (!found) {
             if (port) retired.push_back(std::move(port));
             return {}; // left before it opened: its failure concerns nobody
         }
-        Entry& entry = found->second;
+        Entry& entry = *found;
         if (result.code != midi_result::NoError) return FailEntryLocked(entry, std::move(result));
-        if (entry.port) {
-            entry.output = std::move(port);
-            output = entry.output.get();
+        if (entry.device.port) {
+            entry.device.output = std::move(port);
+            output = entry.device.output.get();
             RetireSpareAudioLocked();
         } else if (!synthAudio) {
             return FailEntryLocked(entry, AudioGone());
         } else if (synthUsers == 0) {
             words.push_back(0xFF); // as a new synthesizer starts
         }
-        abandoned = entry.abandoned;
+        abandoned = entry.device.abandoned;
         const std::vector<std::uint32_t> queued = entry.queued.TakeForDevice(now());
         words.insert(words.end(), queued.begin(), queued.end());
     }
@@ -104,23 +104,22 @@ LinuxMidiPlatform::OpenResult LinuxMidiPlatform::Finish(MidiHandle handle, OpenR
             }
         }
         std::lock_guard lock(mutex);
-        auto found = entries.find(handle);
-        if (found == entries.end()) return {};
-        Entry& entry = found->second;
+        Entry* found = handles.Find(handle);
+        if (!found) return {};
+        Entry& entry = *found;
         words = entry.queued.TakeForDevice(now());
         if (!words.empty()) continue;
-        if (!entry.port) {
+        if (!entry.device.port) {
             if (!synthAudio) return FailEntryLocked(entry, AudioGone());
             ++synthUsers;
         }
-        entry.state = State::Ready;
+        entry.state = DeviceState::Ready;
         return {};
     }
 }
 
 LinuxMidiPlatform::OpenResult LinuxMidiPlatform::FailEntryLocked(Entry& entry, OpenResult result) {
-    entry.state = State::Failed;
-    entry.queued.Clear();
+    Handles::MarkFailed(entry);
     return result;
 }
 
@@ -139,9 +138,9 @@ OutputParts LinuxMidiPlatform::CollectReleasable() {
     if (synthAudio) {
         if (std::string why = synthAudio->Lost(); !why.empty()) MarkSynthesizerLostLocked(std::move(why));
     }
-    for (auto& [handle, entry] : entries) {
-        if (entry.state != State::Ready || !entry.port) continue;
-        if (std::string why = entry.output->Lost(); !why.empty()) MarkPortLostLocked(entry, std::move(why));
+    for (auto& [handle, entry] : handles) {
+        if (entry.state != DeviceState::Ready || !entry.device.port) continue;
+        if (std::string why = entry.device.output->Lost(); !why.empty()) MarkPortLostLocked(entry, std::move(why));
     }
     OutputParts parts;
     parts.swap(retired);
@@ -151,13 +150,5 @@ OutputParts LinuxMidiPlatform::CollectReleasable() {
 // Shown on the owner's thread with this failure's own text, whatever failed
 // since: the text is set just before the handler asks for it.
 void LinuxMidiPlatform::ReportLateFailure(MidiHandle handle, const OpenResult& result) {
-    post([mailbox = std::weak_ptr<FailureMailbox>(mailbox), handle, result] {
-        auto box = mailbox.lock();
-        if (!box) return;
-        {
-            std::lock_guard lock(box->mutex);
-            box->texts.Remember(result.code, result.error);
-        }
-        if (box->handler) box->handler(handle, result.code);
-    });
+    failures.Report(handle, result.code, result.error);
 }
