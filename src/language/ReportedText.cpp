@@ -1,5 +1,7 @@
 #include "ReportedText.h"
 
+#include "Verbatim.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -112,15 +114,55 @@ QString ListText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QString ReportedText(const QString& text) {
-    QString result = text;
+namespace {
+
+// The program's own words of a report, between the marked parts: each phrase
+// replaced by its translation. A phrase that ended a sentence leaves a blank
+// at the end of its line (at the report's end only when nothing follows).
+QString TranslatePhrases(const QString& words, bool last) {
+    QString result = words;
     for (const char* phrase : Phrases) {
         const QString source = QString::fromUtf8(phrase);
         const QString translation = QCoreApplication::translate("ReportedText", phrase);
         if (translation != source) result.replace(source, translation);
     }
-    // A phrase that ended a sentence leaves a blank at the end of its line.
-    if (result != text) result.replace(QRegularExpression(QStringLiteral(" +(?=\\n|$)")), QString());
+    if (result != words) {
+        static const QRegularExpression beforeLineEnd(QStringLiteral(" +(?=\\n)"));
+        static const QRegularExpression atEnd(QStringLiteral(" +$"));
+        result.replace(beforeLineEnd, QString());
+        if (last) result.replace(atEnd, QString());
+    }
+    return result;
+}
+
+} // namespace
+
+// Only the words outside the marks are translated; what is marked (Verbatim)
+// is kept as it is, also a mark inside a mark, and the marks are taken out.
+QString ReportedText(const QString& text) {
+    const QString start = QString::fromUtf8(VerbatimStart.data(), static_cast<qsizetype>(VerbatimStart.size()));
+    const QString end = QString::fromUtf8(VerbatimEnd.data(), static_cast<qsizetype>(VerbatimEnd.size()));
+    QString result;
+    QString pending; // words or marked text not yet added
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == start[0]) {
+            if (depth == 0) {
+                result += TranslatePhrases(pending, false);
+                pending.clear();
+            }
+            ++depth;
+        } else if (c == end[0] && depth > 0) {
+            if (--depth == 0) {
+                result += pending;
+                pending.clear();
+            }
+        } else {
+            pending += c;
+        }
+    }
+    result += depth == 0 ? TranslatePhrases(pending, true) : pending;
     return result;
 }
 

@@ -6,8 +6,9 @@
 
 // The texts the MIDI platforms and the performance logic report are plain
 // C++ strings in Chinese, put together from fixed phrases and the names,
-// numbers and system texts of the moment. In the window's language each
-// fixed phrase is replaced by its translation; the rest stays as it came.
+// numbers and system texts of the moment, each of those marked Verbatim. In
+// the window's language each fixed phrase is replaced by its translation;
+// what is marked stays as it came, byte for byte.
 QString ReportedText(const QString& text);
 QString ReportedText(const std::string& text);
 

@@ -1,4 +1,5 @@
 #include "KeyboardPlay.h"
+#include "Verbatim.h"
 
 #include "DataFile.h"
 #include "TextFile.h"
@@ -118,10 +119,10 @@ std::string Quoted(std::string_view raw) {
         }
     }
     constexpr std::size_t Longest = 24;
-    if (field.size() <= Longest) return "“" + field + "”";
+    if (field.size() <= Longest) return "“" + Verbatim(field) + "”";
     std::size_t cut = Longest;
     while (cut > 0 && (static_cast<unsigned char>(field[cut]) & 0xC0) == 0x80) --cut;
-    return "“" + field.substr(0, cut) + "…”";
+    return "“" + Verbatim(field.substr(0, cut)) + "…”";
 }
 
 } // namespace
@@ -129,7 +130,7 @@ std::string Quoted(std::string_view raw) {
 std::vector<std::string> LoadKeyMap(KeyMap& keyMap, const std::filesystem::path& applicationDirectory) {
     keyMap.fill(0);
     const std::filesystem::path file = applicationDirectory / "tdhao.txt";
-    const std::string name = DataFileName(file);
+    const std::string name = Verbatim(DataFileName(file));
 
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return {"找不到键位文件 " + name};

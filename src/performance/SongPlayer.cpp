@@ -1,4 +1,5 @@
 #include "SongPlayer.h"
+#include "Verbatim.h"
 
 #include "DataFile.h"
 #include "TextFile.h"
@@ -81,10 +82,10 @@ std::vector<std::string> SongPlayer::StartSong(const std::filesystem::path& appl
 
     const std::filesystem::path file = applicationDirectory / "haap.txt";
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) return {"找不到乐曲文件 " + DataFileName(file)};
-    if (std::filesystem::is_directory(file, error)) return {"无法打开乐曲文件 " + DataFileName(file)};
+    if (!std::filesystem::exists(file, error)) return {"找不到乐曲文件 " + Verbatim(DataFileName(file))};
+    if (std::filesystem::is_directory(file, error)) return {"无法打开乐曲文件 " + Verbatim(DataFileName(file))};
     std::optional<std::vector<std::string>> lines = ReadTextLines(file);
-    if (!lines) return {"无法打开乐曲文件 " + DataFileName(file)};
+    if (!lines) return {"无法打开乐曲文件 " + Verbatim(DataFileName(file))};
     // Under the lock: a clock that ended the last song may still be leaving.
     performance.Act([&](PerformanceState&, NoteOutput&) {
         song = std::move(*lines);

@@ -1,4 +1,5 @@
 #include "SoundFontSearch.h"
+#include "Verbatim.h"
 
 #include <fstream>
 #include <string_view>
@@ -20,7 +21,7 @@ std::optional<std::filesystem::path> FindSoundFont(const std::vector<std::filesy
 
 std::string MissingSoundFontText(const std::vector<std::filesystem::path>& candidates) {
     std::string text = "找不到 General MIDI 音色库（SoundFont），内置合成器无法发声。\n已查找：";
-    for (const std::filesystem::path& candidate : candidates) text += "\n    " + Utf8Path(candidate);
+    for (const std::filesystem::path& candidate : candidates) text += "\n    " + Verbatim(Utf8Path(candidate));
     return text + "\n" + SoundFontAdvice();
 }
 

@@ -1,4 +1,5 @@
 #include "SynthEngine.h"
+#include "Verbatim.h"
 
 #include "LibraryLog.h"
 #include "ShortMessage.h"
@@ -12,7 +13,7 @@ namespace {
 std::string FailureText(const char* call, std::uint64_t mark) {
     std::string text = std::string(call) + " 失败";
     const std::string why = library_log::ErrorsSince(mark);
-    if (!why.empty()) text += "：" + why;
+    if (!why.empty()) text += "：" + Verbatim(why);
     return text;
 }
 
@@ -22,7 +23,7 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::filesystem::path& so
                                                  const SynthEngineOptions& options, std::string& error) {
     library_log::Install();
     if (!IsSoundFont2File(soundFont)) {
-        error = "不是 SoundFont 2 音色库：" + Utf8Path(soundFont);
+        error = "不是 SoundFont 2 音色库：" + Verbatim(Utf8Path(soundFont));
         return nullptr;
     }
     const std::uint64_t mark = library_log::Mark();
@@ -56,7 +57,7 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::filesystem::path& so
     std::unique_ptr<SynthEngine> engine(new SynthEngine(settings, synth));
     // FluidSynth takes file names in UTF-8 on every system.
     if (fluid_synth_sfload(synth, Utf8Path(soundFont).c_str(), 1) == FLUID_FAILED) {
-        error = FailureText(("加载音色库 " + Utf8Path(soundFont)).c_str(), mark);
+        error = FailureText(("加载音色库 " + Verbatim(Utf8Path(soundFont))).c_str(), mark);
         return nullptr;
     }
     return engine;

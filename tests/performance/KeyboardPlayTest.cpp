@@ -1,5 +1,6 @@
 #include "KeyboardPlay.h"
 #include "PerformanceTestSupport.h"
+#include "Verbatim.h"
 
 #include <gtest/gtest.h>
 
@@ -141,8 +142,8 @@ TEST(KeyMapFileTest, LoadsValuesAndReportsBadOnes) {
         {"field that is not an integer", "1,2,3a," + Join(4, 21, ","), With(Counting(21), 2, 0), {"第 3 项"}},
         {"empty field", "1,," + Join(3, 21, ","), With(Counting(21), 1, 0), {"第 2 项"}},
         {"field in the Chinese code page", "1,\xB4\xF3," + Join(3, 21, ","), With(Counting(21), 1, 0),
-         {"第 2 项“??”"}},
-        {"field in UTF-8", "1,十," + Join(3, 21, ","), With(Counting(21), 1, 0), {"第 2 项“十”"}},
+         {"第 2 项“" + Verbatim("??") + "”"}},
+        {"field in UTF-8", "1,十," + Join(3, 21, ","), With(Counting(21), 1, 0), {"第 2 项“" + Verbatim("十") + "”"}},
         {"values outside 0..64", "1,2,3,4,65,-1," + Join(7, 21, ","), With(With(Counting(21), 4, 0), 5, 0),
          {"第 5 项", "第 6 项"}},
         {"value past 16 bits", Join(1, 20, ",") + ",100000", With(Counting(21), 20, 0), {"第 21 项"}},
@@ -204,7 +205,7 @@ TEST(KeyMapFileTest, QuotesAFieldAsItIsOnlyWhenItIsWellFormedUtf8) {
         const std::vector<std::string> problems = LoadKeyMap(map, dir.path);
 
         ASSERT_EQ(problems.size(), 1u);
-        EXPECT_NE(problems[0].find("第 2 项“" + shown + "”"), std::string::npos) << problems[0];
+        EXPECT_NE(problems[0].find("第 2 项“" + Verbatim(shown) + "”"), std::string::npos) << problems[0];
     }
 }
 

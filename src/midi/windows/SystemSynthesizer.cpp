@@ -1,4 +1,5 @@
 #include "SystemSynthesizer.h"
+#include "Verbatim.h"
 
 #include "SoundFontSearch.h"
 #include "SynthEngine.h"
@@ -36,7 +37,7 @@ public:
             std::string why;
             output = WasapiOutput::Open(*engine, why);
             if (!output) {
-                error = "无法打开音频输出（WASAPI）：" + why;
+                error = "无法打开音频输出（WASAPI）：" + Verbatim(why);
                 return midi_result::NoDriver;
             }
         }

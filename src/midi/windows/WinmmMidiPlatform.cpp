@@ -1,4 +1,5 @@
 #include "WinmmMidiPlatform.h"
+#include "Verbatim.h"
 #include "Utf16.h"
 
 #include <windows.h>
@@ -45,7 +46,7 @@ std::string WinmmMidiPlatform::ErrorText(MidiResult code) {
     // with an error or an empty text.
     if (midiOutGetErrorTextW(code, text, MAXERRORLENGTH) != MMSYSERR_NOERROR) return FallbackErrorText(code);
     std::string utf8 = Utf8FromUtf16(std::wstring_view(text, MAXERRORLENGTH));
-    return utf8.empty() ? FallbackErrorText(code) : utf8;
+    return utf8.empty() ? FallbackErrorText(code) : Verbatim(utf8);
 }
 
 std::string WinmmMidiPlatform::FallbackErrorText(MidiResult code) {

@@ -1,4 +1,5 @@
 #include "PulseAudioOutput.h"
+#include "Verbatim.h"
 
 #include "AudioClientName.h"
 
@@ -172,12 +173,12 @@ std::string PulseAudioOutput::Lost() {
 
 void PulseAudioOutput::MarkLost(const std::string& why) {
     std::lock_guard lock(lostMutex);
-    if (lost.empty()) lost = "与 PulseAudio 声音服务器的连接已断开（" + why + "）";
+    if (lost.empty()) lost = "与 PulseAudio 声音服务器的连接已断开（" + Verbatim(why) + "）";
 }
 
 std::string PulseAudioOutput::ServerError() const {
     const int code = context ? pa_context_errno(context) : PA_ERR_INTERNAL;
-    return std::string("PulseAudio：") + pa_strerror(code);
+    return "PulseAudio：" + Verbatim(pa_strerror(code));
 }
 
 void PulseAudioOutput::OnContextState(pa_context* context, void* data) {

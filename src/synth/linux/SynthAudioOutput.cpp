@@ -1,4 +1,5 @@
 #include "SynthAudioOutput.h"
+#include "Verbatim.h"
 
 #include "AudioClientName.h"
 #include "LibraryLog.h"
@@ -95,7 +96,8 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
             if (output->serverWatch) return output;
             continue; // the server went away just now
         }
-        lastReason = library_log::ErrorsSince(mark);
+        lastReason = Verbatim(library_log::ErrorsSince(mark));
+        if (lastReason == Verbatim("")) lastReason.clear();
         if (lastReason.empty()) lastReason = "驱动无法打开";
     }
     const std::string lastDriver = drivers.empty() ? std::string() : drivers.back();

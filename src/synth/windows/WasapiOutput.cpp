@@ -1,4 +1,5 @@
 #include "WasapiOutput.h"
+#include "Verbatim.h"
 
 #include "StreamPause.h"
 
@@ -37,7 +38,7 @@ std::string SystemText(HRESULT hr) {
     while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) words.pop_back();
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
-    return words.empty() ? std::string("音频设备错误 ") + code : words + "（" + code + "）";
+    return words.empty() ? std::string("音频设备错误 ") + code : Verbatim(words) + "（" + code + "）";
 }
 
 template <typename T> void Release(T*& object) {

@@ -1,4 +1,5 @@
 #include "AudioClientName.h"
+#include "Verbatim.h"
 #include "DeferredMidiPlatform.h"
 #include "MidiPlatformFactory.h"
 #include "LinuxMidiModule.h"
@@ -20,12 +21,12 @@ std::unique_ptr<MidiPlatform> LoadLinuxMidiPlatform(const std::filesystem::path&
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         return std::make_unique<UnavailableMidiPlatform>(BuiltInSynthesizerName,
-                                                         "无法载入 " + file.string() + "：" + dlerror());
+                                                         "无法载入 " + Verbatim(file.string()) + "：" + Verbatim(dlerror()));
     }
     auto* create = reinterpret_cast<CreateLinuxMidiPlatformEntry>(dlsym(module, LinuxMidiModuleEntry));
     if (!create) {
         return std::make_unique<UnavailableMidiPlatform>(BuiltInSynthesizerName,
-                                                         file.string() + " 中没有 " + LinuxMidiModuleEntry);
+                                                         Verbatim(file.string()) + " 中没有 " + Verbatim(LinuxMidiModuleEntry));
     }
     return std::unique_ptr<MidiPlatform>(create(applicationDirectory, std::move(post)));
 }

@@ -1,4 +1,5 @@
 #include "AlsaPortWatch.h"
+#include "Verbatim.h"
 
 #include "LibraryLog.h"
 
@@ -10,12 +11,12 @@ std::unique_ptr<AlsaPortWatch> AlsaPortWatch::Start(const std::string& portName,
     library_log::Install();
     const std::optional<SequencerAddress> address = AddressInPortName(portName);
     if (!address) {
-        error = "无法识别 ALSA 端口地址：" + portName;
+        error = "无法识别 ALSA 端口地址：" + Verbatim(portName);
         return nullptr;
     }
     snd_seq_t* seq = nullptr;
     if (const int result = snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK); result < 0) {
-        error = std::string("无法打开 ALSA 音序器：") + snd_strerror(result);
+        error = "无法打开 ALSA 音序器：" + Verbatim(snd_strerror(result));
         return nullptr;
     }
     std::unique_ptr<AlsaPortWatch> watch(new AlsaPortWatch(seq, *address, portName));
@@ -23,17 +24,17 @@ std::unique_ptr<AlsaPortWatch> AlsaPortWatch::Start(const std::string& portName,
     const int port = snd_seq_create_simple_port(seq, "announce", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
                                                 SND_SEQ_PORT_TYPE_APPLICATION);
     if (port < 0) {
-        error = std::string("无法创建 ALSA 监视端口：") + snd_strerror(port);
+        error = "无法创建 ALSA 监视端口：" + Verbatim(snd_strerror(port));
         return nullptr;
     }
     if (const int result = snd_seq_connect_from(seq, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
         result < 0) {
-        error = std::string("无法订阅 ALSA 音序器通告：") + snd_strerror(result);
+        error = "无法订阅 ALSA 音序器通告：" + Verbatim(snd_strerror(result));
         return nullptr;
     }
     // Subscribed first, then checked: an exit in between is not missed.
     if (!watch->PortExists()) {
-        error = "端口已不存在：" + portName;
+        error = "端口已不存在：" + Verbatim(portName);
         return nullptr;
     }
     return watch;

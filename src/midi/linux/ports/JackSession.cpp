@@ -1,4 +1,5 @@
 #include "JackSession.h"
+#include "Verbatim.h"
 
 #include "AudioClientName.h"
 #include "LibraryLog.h"
@@ -55,7 +56,7 @@ std::shared_ptr<JackSession> JackSession::Open(std::string& error) {
     if (!client) {
         error = "JACK 服务器未运行";
         const std::string why = library_log::ErrorsSince(mark);
-        if (!why.empty()) error += "：" + why;
+        if (!why.empty()) error += "：" + Verbatim(why);
         return nullptr;
     }
     std::shared_ptr<JackSession> session(new JackSession(client));
@@ -159,7 +160,7 @@ std::unique_ptr<JackPortWatch> JackPortWatch::Start(std::shared_ptr<JackSession>
         return nullptr;
     }
     if (!portName.empty() && !session->PortExists(portName)) {
-        error = "JACK 端口不存在：" + portName;
+        error = "JACK 端口不存在：" + Verbatim(portName);
         return nullptr;
     }
     std::unique_ptr<JackPortWatch> watch(new JackPortWatch(std::move(session), portName));
@@ -173,7 +174,7 @@ std::string JackPortWatch::Lost() {
     // Ask the server only after some port has gone.
     const std::uint64_t seen = session->Unregistrations();
     if (!portGone && checkedUnregistrations.exchange(seen) != seen && !session->PortExists(portName)) portGone = true;
-    if (portGone) return "JACK 端口已消失：" + portName;
+    if (portGone) return "JACK 端口已消失：" + Verbatim(portName);
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "PortExitTracker.h"
+#include "Verbatim.h"
 
 #include <alsa/asoundlib.h>
 
@@ -48,10 +49,10 @@ void PortExitTracker::Feed(const Announcement& announcement) {
     if (!lost.empty()) return;
     switch (announcement.kind) {
     case Announcement::Kind::PortExit:
-        if (announcement.address == watched) lost = "ALSA 端口已消失：" + portName;
+        if (announcement.address == watched) lost = "ALSA 端口已消失：" + Verbatim(portName);
         break;
     case Announcement::Kind::ClientExit:
-        if (announcement.address.client == watched.client) lost = "ALSA 端口所属的程序或设备已退出：" + portName;
+        if (announcement.address.client == watched.client) lost = "ALSA 端口所属的程序或设备已退出：" + Verbatim(portName);
         break;
     case Announcement::Kind::Other:
         break;

@@ -1,4 +1,5 @@
 #include "PortOutput.h"
+#include "Verbatim.h"
 
 #include "AlsaPortWatch.h"
 #include "JackSession.h"
@@ -55,7 +56,7 @@ std::string Unavailable(PortApi api, JackSession* session) {
     std::vector<RtMidi::Api> compiled;
     RtMidi::getCompiledApi(compiled);
     if (std::find(compiled.begin(), compiled.end(), ToRtMidi(api)) == compiled.end()) {
-        return "RtMidi 不支持 " + RtMidi::getApiDisplayName(ToRtMidi(api));
+        return "RtMidi 不支持 " + Verbatim(RtMidi::getApiDisplayName(ToRtMidi(api)));
     }
     if (api == PortApi::AlsaSequencer && access("/dev/snd/seq", R_OK | W_OK) != 0) return "无法访问 /dev/snd/seq";
     if (api == PortApi::Jack && (!session || !session->ServerRunning())) return "JACK 服务器未运行";
@@ -76,7 +77,7 @@ std::unique_ptr<RtMidiOut> Construct(PortApi api, JackSession* session, RtMidiEr
         return out;
     } catch (const RtMidiError& e) {
         code = CodeFor(e.getType());
-        error = e.getMessage();
+        error = Verbatim(e.getMessage());
         return nullptr;
     }
 }
@@ -120,7 +121,7 @@ std::unique_ptr<PortOutput> PortOutput::Open(const PortInfo& port, const std::sh
     }
     if (index == count) {
         code = midi_result::BadDeviceId;
-        error = "端口已不存在：" + port.name;
+        error = "端口已不存在：" + Verbatim(port.name);
         return nullptr;
     }
 
@@ -144,14 +145,14 @@ std::unique_ptr<PortOutput> PortOutput::Open(const PortInfo& port, const std::sh
     out.openPort(index, OutputPortName);
     if (errors.any) {
         code = CodeFor(errors.type);
-        error = errors.text;
+        error = Verbatim(errors.text);
         return nullptr;
     }
     // RtMidi does not report a failing JACK connection, and messages sent
     // before the connection is live are dropped: wait until it is.
     if (output->watch && !output->watch->WaitForNewConnection(connectedBefore, ConnectTimeout, abandoned)) {
         code = midi_result::Error;
-        error = "无法连接到 JACK 端口：" + port.name;
+        error = "无法连接到 JACK 端口：" + Verbatim(port.name);
         const std::string lost = output->watch->Lost();
         if (!lost.empty()) error += "（" + lost + "）";
         return nullptr;
@@ -178,7 +179,7 @@ MidiResult PortOutput::Send(std::uint32_t word, std::string& error) {
     sentSinceOpen = true;
     out->sendMessage(bytes, static_cast<std::size_t>(length));
     if (errors->any) {
-        error = errors->text;
+        error = Verbatim(errors->text);
         return CodeFor(errors->type);
     }
     return midi_result::NoError;
