@@ -1,4 +1,5 @@
 #include "MidiOut.h"
+#include "Verbatim.h"
 #include "VectorDeviceList.h"
 #include "WineSoundDriver.h"
 #include "WinmmMidiPlatform.h"
@@ -73,7 +74,7 @@ TEST_P(WinmmErrorTextTest, IsTheSystemsTextOrOursNamingTheCode) {
         EXPECT_EQ(text, WinmmMidiPlatform::FallbackErrorText(expected.code));
         EXPECT_NE(text.find(std::to_string(expected.code)), std::string::npos) << text;
     } else {
-        EXPECT_EQ(text, expected.text);
+        EXPECT_EQ(text, Verbatim(expected.text)); // the system's words, kept out of translation
     }
 }
 

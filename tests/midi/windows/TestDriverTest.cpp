@@ -1,5 +1,6 @@
 #include "MidiOut.h"
 #include "VectorDeviceList.h"
+#include "Verbatim.h"
 #include "WineSoundDriver.h"
 #include "WinmmMidiPlatform.h"
 
@@ -92,7 +93,7 @@ TEST_F(WinmmTestDriverTest, MidiOutPlaysOnADeviceAndReleasesTheNoteWhenItCloses)
 
     EXPECT_EQ(TakeDriverLog(),
               (Log{"open 0", "data 0 0000b0", "data 0 002cc0", "data 0 3f3c90", "data 0 003c80", "close 0"}));
-    EXPECT_EQ(reported, (std::vector<std::string>{"The specified device handle is invalid."}));
+    EXPECT_EQ(reported, (std::vector<std::string>{Verbatim("The specified device handle is invalid.")}));
 }
 
 } // namespace
