@@ -25,11 +25,12 @@ run_packages=(
   libgl-dev
   # lrelease, which makes the English texts
   qt6-l10n-tools
-  # MIDI output: RtMidi, FluidSynth, JACK and ALSA; the synthesizer's PulseAudio output
+  # MIDI output: RtMidi, FluidSynth, JACK and ALSA; the synthesizer's PipeWire and PulseAudio outputs
   librtmidi-dev
   libfluidsynth-dev
   libjack-jackd2-dev
   libasound2-dev
+  libpipewire-0.3-dev
   libpulse-dev
   # a General MIDI soundfont for the built-in synthesizer, a CJK font for the captions
   timgm6mb-soundfont
