@@ -1,7 +1,7 @@
 #pragma once
 
-// A private PipeWire server for tests: pipewire with one null sink
-// ("tonwick_null", the only sink, so the default) and WirePlumber, without
+// A private PipeWire server for tests: pipewire with two null sinks
+// ("tonwick_null", the default, and "tonwick_other") and WirePlumber, without
 // the PulseAudio layer, in a D-Bus session and a runtime directory of their
 // own; PIPEWIRE_RUNTIME_DIR points every client of the test process (and the
 // pw- tools it runs) at it.
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -23,6 +24,8 @@
 class PipeWireServer {
 public:
     static constexpr const char* SinkName = "tonwick_null";
+    // A second null sink, not the default until made so.
+    static constexpr const char* OtherSinkName = "tonwick_other";
 
     // `name` keeps the directories of tests running at once apart.
     explicit PipeWireServer(const std::string& name)
@@ -31,10 +34,7 @@ public:
         std::filesystem::create_directories(directory / "pipewire" / "pipewire.conf.d");
         std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
         std::ofstream(directory / "pipewire" / "pipewire.conf.d" / "null-sink.conf")
-            << "context.objects = [ { factory = adapter args = {\n"
-               "  factory.name = support.null-audio-sink node.name = \"" << SinkName << "\"\n"
-               "  media.class = Audio/Sink audio.position = [ FL FR ] monitor.channel-volumes = true\n"
-               "  object.linger = true } } ]\n";
+            << "context.objects = [\n" << NullSink(SinkName, 2000) << NullSink(OtherSinkName, 1000) << "]\n";
         setenv("PIPEWIRE_RUNTIME_DIR", directory.c_str(), 1);
     }
     ~PipeWireServer() {
@@ -100,6 +100,22 @@ public:
         return dump.substr(from, dump.find('"', from) - from);
     }
 
+    // Makes `sink` the default, as a user would in a mixer.
+    static void ChooseDefaultSink(const std::string& sink) {
+        Ask("pw-metadata 0 default.configured.audio.sink '{ \"name\": \"" + sink + "\" }' Spa:String:JSON");
+    }
+
+    // Whether `node`'s left output is linked to `sink`'s left input.
+    static bool LinkedTo(const std::string& node, const std::string& sink) {
+        std::istringstream links(Ask("pw-link -l"));
+        bool ours = false;
+        for (std::string line; std::getline(links, line);) {
+            if (line.rfind("  |-> ", 0) != 0) ours = line == node + ":output_FL";
+            else if (ours && line == "  |-> " + sink + ":playback_FL") return true;
+        }
+        return false;
+    }
+
     // A recorder of the null sink's monitor.
     static MonitorRecorder Monitor() {
         return MonitorRecorder({"pw-record", "--target", SinkName, "-P", "stream.capture.sink=true", "--latency",
@@ -118,6 +134,12 @@ public:
     }
 
 private:
+    static std::string NullSink(const std::string& name, int priority) {
+        return "{ factory = adapter args = { factory.name = support.null-audio-sink node.name = \"" + name +
+               "\" media.class = Audio/Sink audio.position = [ FL FR ] monitor.channel-volumes = true"
+               " object.linger = true priority.session = " + std::to_string(priority) + " } }\n";
+    }
+
     std::filesystem::path directory;
     pid_t pid = -1;
 };

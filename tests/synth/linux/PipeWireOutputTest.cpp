@@ -1,7 +1,8 @@
 // The synthesizer's PipeWire stream against a private PipeWire server with
-// WirePlumber and a null sink, no PulseAudio layer: the graph's cycle it
-// gets, the note heard at the sink's monitor, the stream inactive after
-// silence and the next note heard, a lost server known once. Skipped where
+// WirePlumber and null sinks, no PulseAudio layer: the graph's cycle it
+// gets, the note heard at the sink's monitor, the default sink followed, the
+// stream inactive after silence and the next note heard, a lost server known
+// once. Skipped where
 // PipeWire or WirePlumber is not installed.
 
 #include "PipeWireOutput.h"
@@ -65,6 +66,19 @@ TEST_F(PipeWireOutputTest, TheGraphRunsAtTheCycleAsked) {
     ASSERT_TRUE(WaitUntil([&] { return output->CycleFrames() > 0; }, 5s)) << "never asked for sound";
     std::printf("PipeWire's graph runs at %d frames a cycle\n", output->CycleFrames());
     EXPECT_EQ(output->CycleFrames(), 128);
+}
+
+TEST_F(PipeWireOutputTest, FollowsTheDefaultSink) {
+    std::string error;
+    auto output = PipeWireOutput::Open(*engine, {}, error);
+    ASSERT_NE(output, nullptr) << error;
+    ASSERT_TRUE(WaitUntil([] { return PipeWireServer::LinkedTo(NodeName, PipeWireServer::SinkName); }, 5s))
+        << PipeWireServer::Ask("pw-link -l");
+    PipeWireServer::ChooseDefaultSink(PipeWireServer::OtherSinkName);
+    EXPECT_TRUE(WaitUntil([] { return PipeWireServer::LinkedTo(NodeName, PipeWireServer::OtherSinkName); }, 5s))
+        << PipeWireServer::Ask("pw-link -l");
+    EXPECT_FALSE(PipeWireServer::LinkedTo(NodeName, PipeWireServer::SinkName));
+    EXPECT_EQ(output->Lost(), "");
 }
 
 TEST_F(PipeWireOutputTest, InactiveAfterSilenceAndTheNextNoteIsHeard) {
