@@ -98,8 +98,10 @@ case "$part" in
     # A private PulseAudio server for the tests labelled "pulse" (pactl,
     # parec and pacat from pulseaudio-utils). In Debian 12 it installs beside
     # PipeWire's own PulseAudio server, which bench/pulse.sh measures too,
-    # with VMPK as a peer.
-    packages+=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber vmpk)
+    # with VMPK as a peer. The tests labelled "pipewire" start PipeWire and
+    # WirePlumber on their own (pw-record, pw-link, pw-dump, pw-metadata from
+    # pipewire-bin).
+    packages+=(pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber vmpk)
     ;;
   *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
 esac
