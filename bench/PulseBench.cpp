@@ -8,7 +8,9 @@
 // SERVER_PIDS: the server's processes, comma-separated (PipeWire's pulse
 // server is pipewire and pipewire-pulse); their CPU is summed.
 // KEYS: "tonwick" (typed notes sound until the next strike; the mute strip
-// silences them), "vmpk" (a note sounds while its key is held) or "none".
+// silences them), "vmpk" (a note sounds while its key is held), "none", or
+// "tone": the server's floor, COMMAND (a bare client playing a tone) started
+// at each would-be press and ended 150 ms later, timed like a key.
 #include "BenchDisplay.h"
 #include "BenchProcess.h"
 #include "MonitorOnsets.h"
@@ -91,6 +93,26 @@ int main(int argc, char* argv[]) {
         else if (*p) break;
     }
     const std::string keys = argv[2];
+    if (keys == "tone") {
+        const std::vector<std::string> command(argv + 4, argv + argc);
+        MonitorOnsets monitor;
+        std::this_thread::sleep_for(2500ms); // an idle null sink runs up to 2 s ahead
+        std::vector<double> first;
+        for (int n = 0; n < 11; ++n) {
+            const double pressed = Now();
+            const pid_t tone = Spawn(command);
+            std::this_thread::sleep_for(150ms);
+            Stop(tone);
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, pressed + 1.2 - Now())));
+            const double onset = monitor.OnsetAfter(pressed, 0.5);
+            if (onset > 0) first.push_back((onset - pressed) * 1000);
+        }
+        std::printf("tone_count %zu\n", first.size());
+        if (!first.empty())
+            std::printf("tone_ms_median %.1f\ntone_ms_range %.1f-%.1f\n", Median(first),
+                        *std::min_element(first.begin(), first.end()), *std::max_element(first.begin(), first.end()));
+        return 0;
+    }
     const double started = Now();
     const pid_t client = Spawn(std::vector<std::string>(argv + 4, argv + argc));
 

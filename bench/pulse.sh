@@ -39,6 +39,17 @@ pacat_8ms=(pacat --playback --raw --format=float32le --rate=48000 --channels=2 -
 
 # A bare PipeWire client at the cycle the synthesizer asks.
 pwcat_128=(sh -c 'exec pw-cat --playback --latency 128 --format f32 --rate 48000 --channels 2 - </dev/zero')
+# The servers' floors: a bare client started at the press with a tone (0.3 s
+# of 440 Hz at -6 dBFS) and the buffer the synthesizer asks.
+python3 - "$work/tone.raw" <<'TONE'
+import math, struct, sys
+with open(sys.argv[1], "wb") as out:  # float32 stereo at 48 kHz, as the synthesizer plays
+    out.write(b"".join(struct.pack("<ff", v, v) for v in
+        (0.5 * math.sin(2 * math.pi * 440 * i / 48000) for i in range(14400))))
+TONE
+pacat_tone=(pacat --playback --raw --format=float32le --rate=48000 --channels=2
+  "--latency=$((4 * 128 * frame))" "--process-time=$((128 * frame))" "$work/tone.raw")
+pwcat_tone=(sh -c "exec pw-cat --playback --latency 128 --format f32 --rate 48000 --channels 2 - <'$work/tone.raw'")
 
 measure() { # label server_pids keys command...
   local label="$1" servers="$2" keys="$3"
@@ -129,10 +140,10 @@ quantum_of() { # seconds_after_start command...
 
 run_round() { # server kind
   local kind="$1"
-  local clients=(tonwick pacat_same pacat_8ms vmpk)
+  local clients=(tonwick pacat_tone pacat_same pacat_8ms vmpk)
   # PipeWire's own protocol (its pulse layer runs beside it for the bench's
   # own recorder and pactl).
-  if [[ $kind == pipewire_native ]]; then clients=(tonwick pwcat_128); fi
+  if [[ $kind == pipewire_native ]]; then clients=(tonwick pwcat_tone pwcat_128); fi
   if [[ -n ${TONWICK_BEFORE:-} ]]; then clients+=(tonwick_before); fi
   for client in "${clients[@]}"; do
     "start_$kind" || return 0
@@ -142,6 +153,8 @@ run_round() { # server kind
       pacat_same) measure "${kind}_pacat_same" "$server_pids" none "${pacat_same[@]}" ;;
       pacat_8ms) measure "${kind}_pacat_8ms" "$server_pids" none "${pacat_8ms[@]}" ;;
       pwcat_128) measure "${kind}_pwcat_128" "$server_pids" none "${pwcat_128[@]}" ;;
+      pacat_tone) measure "${kind}_pacat_tone" "$server_pids" tone "${pacat_tone[@]}" ;;
+      pwcat_tone) measure "${kind}_pwcat_tone" "$server_pids" tone "${pwcat_tone[@]}" ;;
       vmpk) if command -v vmpk >/dev/null; then measure "${kind}_vmpk" "$server_pids" vmpk vmpk; fi ;;
     esac
     stop_server
