@@ -139,9 +139,15 @@ TABLE
 all() { awk -v key="$1" '$1 == key { v = v (v == "" ? "" : " / ") $2 } END { print (v == "" ? "—" : v) }' "$work/pulse"; }
 pulse_rows() { # server: pulseaudio, pipewire or pipewire_native
   local s="$1" c
-  for c in tonwick tonwick_before pacat_same pacat_8ms pwcat_128 vmpk; do
+  for c in tonwick tonwick_before pacat_tone pwcat_tone pacat_same pacat_8ms pwcat_128 vmpk; do
     local name
     if [[ $c == tonwick_before && -z ${TONWICK_BEFORE:-} ]]; then continue; fi
+    if [[ $c == *_tone ]]; then # the server's floor: a bare client started at the press
+      if [[ $(all "${s}_${c}_tone_ms_median") != — ]]; then
+        echo "| $s | ${c%_tone} started at the press with a tone (the server's floor) | — | — | — | $(all "${s}_${c}_tone_ms_median") ($(all "${s}_${c}_tone_ms_range")) | — |"
+      fi
+      continue
+    fi
     if [[ $(all "${s}_${c}_idle_client_cpu_percent") == — ]]; then continue; fi # not run on this server
     case $c in
       tonwick_before) name="Tonwick before (TONWICK_BEFORE: $TONWICK_BEFORE)" ;;
