@@ -33,7 +33,7 @@ private:
 std::string Describe(int res, const char* message) {
     std::string why = message && *message ? message : "";
     if (res < 0) why += (why.empty() ? "" : "：") + std::string(spa_strerror(res));
-    return why.empty() ? "未知错误" : why;
+    return why.empty() ? "原因不明" : why;
 }
 
 } // namespace
