@@ -39,17 +39,10 @@ pacat_8ms=(pacat --playback --raw --format=float32le --rate=48000 --channels=2 -
 
 # A bare PipeWire client at the cycle the synthesizer asks.
 pwcat_128=(sh -c 'exec pw-cat --playback --latency 128 --format f32 --rate 48000 --channels 2 - </dev/zero')
-# The servers' floors: a bare client started at the press with a tone (0.3 s
-# of 440 Hz at -6 dBFS) and the buffer the synthesizer asks.
-python3 - "$work/tone.raw" <<'TONE'
-import math, struct, sys
-with open(sys.argv[1], "wb") as out:  # float32 stereo at 48 kHz, as the synthesizer plays
-    out.write(b"".join(struct.pack("<ff", v, v) for v in
-        (0.5 * math.sin(2 * math.pi * 440 * i / 48000) for i in range(14400))))
-TONE
-pacat_tone=(pacat --playback --raw --format=float32le --rate=48000 --channels=2
-  "--latency=$((4 * 128 * frame))" "--process-time=$((128 * frame))" "$work/tone.raw")
-pwcat_tone=(sh -c "exec pw-cat --playback --latency 128 --format f32 --rate 48000 --channels 2 - <'$work/tone.raw'")
+# The servers' floors: a bare client streaming silence with the synthesizer's
+# buffer that starts a tone at the press (bench/ToneClient.cpp).
+floor_pulse=("$bin/tone_client" pulse)
+floor_native=("$bin/tone_client" pipewire)
 
 measure() { # label server_pids keys command...
   local label="$1" servers="$2" keys="$3"
@@ -140,10 +133,10 @@ quantum_of() { # seconds_after_start command...
 
 run_round() { # server kind
   local kind="$1"
-  local clients=(tonwick pacat_tone pacat_same pacat_8ms vmpk)
+  local clients=(tonwick floor pacat_same pacat_8ms vmpk)
   # PipeWire's own protocol (its pulse layer runs beside it for the bench's
   # own recorder and pactl).
-  if [[ $kind == pipewire_native ]]; then clients=(tonwick pwcat_tone pwcat_128); fi
+  if [[ $kind == pipewire_native ]]; then clients=(tonwick floor pwcat_128); fi
   if [[ -n ${TONWICK_BEFORE:-} ]]; then clients+=(tonwick_before); fi
   for client in "${clients[@]}"; do
     "start_$kind" || return 0
@@ -153,8 +146,11 @@ run_round() { # server kind
       pacat_same) measure "${kind}_pacat_same" "$server_pids" none "${pacat_same[@]}" ;;
       pacat_8ms) measure "${kind}_pacat_8ms" "$server_pids" none "${pacat_8ms[@]}" ;;
       pwcat_128) measure "${kind}_pwcat_128" "$server_pids" none "${pwcat_128[@]}" ;;
-      pacat_tone) measure "${kind}_pacat_tone" "$server_pids" tone "${pacat_tone[@]}" ;;
-      pwcat_tone) measure "${kind}_pwcat_tone" "$server_pids" tone "${pwcat_tone[@]}" ;;
+      floor) if [[ $kind == pipewire_native ]]; then
+          measure "${kind}_floor" "$server_pids" tone "${floor_native[@]}"
+        else
+          measure "${kind}_floor" "$server_pids" tone "${floor_pulse[@]}"
+        fi ;;
       vmpk) if command -v vmpk >/dev/null; then measure "${kind}_vmpk" "$server_pids" vmpk vmpk; fi ;;
     esac
     stop_server

@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-bench}"
 bash "$root/scripts/setup.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONWICK_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench pulse_bench clock_bench stall_bench >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench pulse_bench tone_client clock_bench stall_bench >/dev/null
 bin="$build/bin"
 work="$(mktemp -d)"
 source "$root/scripts/lib/servers.sh"
@@ -139,13 +139,11 @@ TABLE
 all() { awk -v key="$1" '$1 == key { v = v (v == "" ? "" : " / ") $2 } END { print (v == "" ? "—" : v) }' "$work/pulse"; }
 pulse_rows() { # server: pulseaudio, pipewire or pipewire_native
   local s="$1" c
-  for c in tonwick tonwick_before pacat_tone pwcat_tone pacat_same pacat_8ms pwcat_128 vmpk; do
+  for c in tonwick tonwick_before floor pacat_same pacat_8ms pwcat_128 vmpk; do
     local name
     if [[ $c == tonwick_before && -z ${TONWICK_BEFORE:-} ]]; then continue; fi
-    if [[ $c == *_tone ]]; then # the server's floor: a bare client started at the press
-      if [[ $(all "${s}_${c}_tone_ms_median") != — ]]; then
-        echo "| $s | ${c%_tone} started at the press with a tone (the server's floor) | — | — | — | $(all "${s}_${c}_tone_ms_median") ($(all "${s}_${c}_tone_ms_range")) | — |"
-      fi
+    if [[ $c == floor ]]; then # a bare client already streaming, its tone started at the press
+      echo "| $s | the server's floor: a bare client streaming, a tone at the press (tone_client) | — | — | — | — | $(all "${s}_${c}_tone_ms_median") ($(all "${s}_${c}_tone_ms_range")) |"
       continue
     fi
     if [[ $(all "${s}_${c}_idle_client_cpu_percent") == — ]]; then continue; fi # not run on this server
