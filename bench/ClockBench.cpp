@@ -1,19 +1,22 @@
 // The song clock's steps where the words reach the device, stamped at the
 // platform seam with CLOCK_MONOTONIC, while the window's thread is kept busy:
 //
-//   clock_bench alone | stalls | popup | box | floor | late | all  [RUNS]
+//   clock_bench alone | stalls | popup | box | floor | wake | late | all  [RUNS]
 //
 // "stalls" blocks the window's thread for 50 ms every 200 ms (each stall
 // measured); "popup" opens the instrument list and walks it with the arrow
 // keys all through the song; "box" holds a modal message box up over it.
 // Each step's error is taken against the grid of the first step (t_first +
-// n x 150 ms); the drift is the mean error of the last ten steps less that
+// n x 150 ms); the drift is the median error of the last ten steps less that
 // of the first ten. The clock thread's own wake-up, against its deadline,
 // tells a late wake (the system's scheduling) from a late path to the
 // device. "floor" is the machine's own: the same clock with nothing to do,
 // 5000 wakes 2 ms apart, no window. "late" holds one step 400 ms at the
 // device (as a step waiting for a lock) and prints the gaps between the
-// note steps that follow it. Prints "name value" lines.
+// note steps that follow it; "wake" holds one 14 ms (as Wine's timer wakes
+// late every few dozen steps), after which the song is back on its grid: its
+// drift is the rest of the song's offset against the grid. Prints "name
+// value" lines.
 
 #include "Form1.h"
 #include "MidiPlatformFactory.h"
@@ -91,31 +94,30 @@ RunFigures Figures(const std::vector<double>& stamps, double click) {
         signedErrors.push_back(stamp - (steps.front() + n * PeriodMs));
     }
     for (std::size_t i = 1; i < signedErrors.size(); ++i) figures.errors.push_back(std::abs(signedErrors[i]));
+    // Medians, so that one late step among the ten does not count as drift.
     const std::size_t tenth = std::min<std::size_t>(10, signedErrors.size() / 2);
-    double head = 0, tail = 0;
-    for (std::size_t i = 0; i < tenth; ++i) {
-        head += signedErrors[i];
-        tail += signedErrors[signedErrors.size() - 1 - i];
-    }
-    figures.drift = tenth ? (tail - head) / static_cast<double>(tenth) : 0;
+    const std::vector<double> head(signedErrors.begin(), signedErrors.begin() + static_cast<std::ptrdiff_t>(tenth));
+    const std::vector<double> tail(signedErrors.end() - static_cast<std::ptrdiff_t>(tenth), signedErrors.end());
+    figures.drift = tenth ? Percentile(tail, 0.5) - Percentile(head, 0.5) : 0;
     return figures;
 }
 
 RunFigures PlayOnce(const std::filesystem::path& directory, const std::string& mode) {
-    // Every word is taken; the note-ons are stamped as they arrive. "late":
-    // the fifth note step's first note reaches the device 400 ms late, as one
-    // that waited for a lock.
+    // Every word is taken; the note-ons are stamped as they arrive. "late"
+    // and "wake": the fifth note step's first note reaches the device 400 or
+    // 14 ms late, as one that waited for a lock or woke late.
     RecordingMidiPlatform platform;
     std::mutex stampLock;
     std::vector<double> noteOnStamps;
-    const std::size_t stallAtNoteOn = mode == "late" ? 9 : 0;
+    const std::size_t stallAtNoteOn = mode == "late" || mode == "wake" ? 9 : 0;
+    const auto hold = std::chrono::milliseconds(mode == "late" ? 400 : 14);
     double stalledAt = 0;
     platform.onSend = [&](std::uint32_t word) {
         const double now = NowMs();
         if ((word & 0xF0) == 0x90 && (word >> 16) != 0) {
             const std::lock_guard guard(stampLock);
             if (noteOnStamps.size() + 1 == stallAtNoteOn) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                std::this_thread::sleep_for(hold);
                 stalledAt = NowMs();
                 noteOnStamps.push_back(stalledAt);
                 return;
@@ -218,7 +220,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path directory = QCoreApplication::applicationDirPath().toStdU16String();
 
     if (which == "all" || which == "floor") PrintFloor();
-    for (const std::string mode : {"alone", "stalls", "popup", "box", "late"}) {
+    for (const std::string mode : {"alone", "stalls", "popup", "box", "wake", "late"}) {
         if (which != "all" && which != mode) continue;
         std::vector<double> errors, drifts, firsts, stalls, wakes, gaps;
         for (int run = 0; run < runs; ++run) {
@@ -246,7 +248,8 @@ int main(int argc, char** argv) {
         std::printf("clock_%s_p99_ms %.3f\n", mode.c_str(), Percentile(errors, 0.99));
         std::printf("clock_%s_max_ms %.3f\n", mode.c_str(), Percentile(errors, 1.0));
         std::printf("clock_%s_wake_p99_ms %.3f\n", mode.c_str(), Percentile(wakes, 0.99));
-        std::printf("clock_%s_drift_ms %.3f\n", mode.c_str(), Percentile(drifts, 1.0));
+        // Goal: 0, the song back on its grid after any step late by less than a period.
+        std::printf("clock_%s_drift_ms %.3f (goal 0: the grid kept)\n", mode.c_str(), Percentile(drifts, 1.0));
         std::printf("clock_%s_first_after_click_ms %.1f\n", mode.c_str(), Percentile(firsts, 0.5));
         if (!stalls.empty())
             std::printf("clock_%s_stalls %zu of %.1f ms median\n", mode.c_str(), stalls.size(), Percentile(stalls, 0.5));

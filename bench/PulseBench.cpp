@@ -8,7 +8,10 @@
 // SERVER_PIDS: the server's processes, comma-separated (PipeWire's pulse
 // server is pipewire and pipewire-pulse); their CPU is summed.
 // KEYS: "tonwick" (typed notes sound until the next strike; the mute strip
-// silences them), "vmpk" (a note sounds while its key is held) or "none".
+// silences them), "vmpk" (a note sounds while its key is held), "none", or
+// "tone": the server's floor, COMMAND a bare client streaming silence
+// (bench/ToneClient.cpp) told of each would-be press on its standard input,
+// where it starts a tone, timed like a key.
 #include "BenchDisplay.h"
 #include "BenchProcess.h"
 #include "MonitorOnsets.h"
@@ -91,6 +94,37 @@ int main(int argc, char* argv[]) {
         else if (*p) break;
     }
     const std::string keys = argv[2];
+    if (keys == "tone") {
+        // Streaming from the start; told of each press on its standard input.
+        int in[2];
+        if (pipe(in) != 0) return 1;
+        const pid_t tone = fork();
+        if (tone == 0) {
+            dup2(in[0], STDIN_FILENO);
+            close(in[0]);
+            close(in[1]);
+            execvp(argv[4], argv + 4);
+            _exit(127);
+        }
+        close(in[0]);
+        MonitorOnsets monitor;
+        std::this_thread::sleep_for(2500ms); // an idle null sink runs up to 2 s ahead; the stream linked
+        std::vector<double> heard;
+        for (int n = 0; n < 20; ++n) {
+            const double pressed = Now();
+            if (write(in[1], "t", 1) != 1) break;
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, pressed + 1.2 - Now())));
+            const double onset = monitor.OnsetAfter(pressed, 0.5);
+            if (onset > 0) heard.push_back((onset - pressed) * 1000);
+        }
+        close(in[1]);
+        Stop(tone);
+        std::printf("tone_count %zu\n", heard.size());
+        if (!heard.empty())
+            std::printf("tone_ms_median %.1f\ntone_ms_range %.1f-%.1f\n", Median(heard),
+                        *std::min_element(heard.begin(), heard.end()), *std::max_element(heard.begin(), heard.end()));
+        return 0;
+    }
     const double started = Now();
     const pid_t client = Spawn(std::vector<std::string>(argv + 4, argv + argc));
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The built-in synthesizer on a private PulseAudio server (a null sink) and on
-# PipeWire's PulseAudio server, measured from outside beside VMPK and a bare
-# pacat streaming silence: idle CPU of client and server, the buffer the
+# The built-in synthesizer on a private PulseAudio server (a null sink), on
+# PipeWire's PulseAudio server and on PipeWire itself (its native stream;
+# "pipewire_native"), measured from outside beside VMPK and a bare pacat or
+# pw-cat streaming silence: idle CPU of client and server, the buffer the
 # server reports, and key press to first sound at the sink's monitor.
 #   bash bench/pulse.sh BIN_DIR [ROUNDS]    (run.sh calls it; prints "name value")
 # ROUNDS 0 reads only PipeWire's quantum.
@@ -36,14 +37,26 @@ pacat_same=(pacat --playback --raw --format=float32le --rate=48000 --channels=2
   "--latency=$((4 * 128 * frame))" "--process-time=$((128 * frame))" /dev/zero)
 pacat_8ms=(pacat --playback --raw --format=float32le --rate=48000 --channels=2 --latency-msec=8 /dev/zero)
 
+# A bare PipeWire client at the cycle the synthesizer asks.
+pwcat_128=(sh -c 'exec pw-cat --playback --latency 128 --format f32 --rate 48000 --channels 2 - </dev/zero')
+# The servers' floors: a bare client streaming silence with the synthesizer's
+# buffer that starts a tone at the press (bench/ToneClient.cpp).
+floor_pulse=("$bin/tone_client" pulse)
+floor_native=("$bin/tone_client" pipewire)
+
 measure() { # label server_pids keys command...
   local label="$1" servers="$2" keys="$3"
   shift 3
   local home="$work/home-$label"
   mkdir -p -m 700 "$home"
-  HOME="$home" XDG_RUNTIME_DIR="$home" "$bin/pulse_bench" "$servers" "$keys" -- "$@" 2>/dev/null |
+  # Each client's runtime folder is its own, so only the native kind finds
+  # PipeWire's own socket; the others reach the server through PULSE_SERVER.
+  local native=()
+  if [[ $label == pipewire_native_* ]]; then native=(PIPEWIRE_RUNTIME_DIR="$work/pipewire"); fi
+  env HOME="$home" XDG_RUNTIME_DIR="$home" "${native[@]}" "$bin/pulse_bench" "$servers" "$keys" -- "$@" 2>/dev/null |
     sed "s/^/${label}_/"
 }
+start_pipewire_native() { start_pipewire; }
 
 start_pulseaudio() {
   local dir="$work/pulse"
@@ -120,7 +133,10 @@ quantum_of() { # seconds_after_start command...
 
 run_round() { # server kind
   local kind="$1"
-  local clients=(tonwick pacat_same pacat_8ms vmpk)
+  local clients=(tonwick floor pacat_same pacat_8ms vmpk)
+  # PipeWire's own protocol (its pulse layer runs beside it for the bench's
+  # own recorder and pactl).
+  if [[ $kind == pipewire_native ]]; then clients=(tonwick floor pwcat_128); fi
   if [[ -n ${TONWICK_BEFORE:-} ]]; then clients+=(tonwick_before); fi
   for client in "${clients[@]}"; do
     "start_$kind" || return 0
@@ -129,6 +145,12 @@ run_round() { # server kind
       tonwick_before) measure "${kind}_tonwick_before" "$server_pids" tonwick "$TONWICK_BEFORE" ;;
       pacat_same) measure "${kind}_pacat_same" "$server_pids" none "${pacat_same[@]}" ;;
       pacat_8ms) measure "${kind}_pacat_8ms" "$server_pids" none "${pacat_8ms[@]}" ;;
+      pwcat_128) measure "${kind}_pwcat_128" "$server_pids" none "${pwcat_128[@]}" ;;
+      floor) if [[ $kind == pipewire_native ]]; then
+          measure "${kind}_floor" "$server_pids" tone "${floor_native[@]}"
+        else
+          measure "${kind}_floor" "$server_pids" tone "${floor_pulse[@]}"
+        fi ;;
       vmpk) if command -v vmpk >/dev/null; then measure "${kind}_vmpk" "$server_pids" vmpk vmpk; fi ;;
     esac
     stop_server
@@ -139,6 +161,7 @@ for round in $(seq "$rounds"); do
   run_round pulseaudio
   if command -v pipewire-pulse >/dev/null && command -v wireplumber >/dev/null; then
     run_round pipewire
+    run_round pipewire_native
   fi
 done
 if command -v pipewire-pulse >/dev/null && start_pipewire; then
@@ -146,6 +169,7 @@ if command -v pipewire-pulse >/dev/null && start_pipewire; then
     sed -n "s/.*value:'\([0-9]*\)'.*/\1/p")"
   echo "pipewire_quantum_tonwick_at_2s $(quantum_of 2 "$bin/tonwick")"
   echo "pipewire_quantum_tonwick_at_12s $(quantum_of 12 "$bin/tonwick")"
+  echo "pipewire_native_quantum_tonwick_at_2s $(PIPEWIRE_RUNTIME_DIR="$work/pipewire" quantum_of 2 "$bin/tonwick")"
   echo "pipewire_quantum_pacat_8ms $(quantum_of 2 "${pacat_8ms[@]}")"
   stop_server
 fi

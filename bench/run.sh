@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-bench}"
 bash "$root/scripts/setup.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONWICK_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench pulse_bench clock_bench stall_bench >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target tonwick midi_bench floor_window program_bench xrun_bench pulse_bench tone_client clock_bench stall_bench >/dev/null
 bin="$build/bin"
 work="$(mktemp -d)"
 source "$root/scripts/lib/servers.sh"
@@ -137,16 +137,22 @@ TABLE
 
 # Every round's figure, " / " between rounds; "—" where not measured.
 all() { awk -v key="$1" '$1 == key { v = v (v == "" ? "" : " / ") $2 } END { print (v == "" ? "—" : v) }' "$work/pulse"; }
-pulse_rows() { # server: pulseaudio or pipewire
+pulse_rows() { # server: pulseaudio, pipewire or pipewire_native
   local s="$1" c
-  for c in tonwick tonwick_before pacat_same pacat_8ms vmpk; do
+  for c in tonwick tonwick_before floor pacat_same pacat_8ms pwcat_128 vmpk; do
     local name
     if [[ $c == tonwick_before && -z ${TONWICK_BEFORE:-} ]]; then continue; fi
+    if [[ $c == floor ]]; then # a bare client already streaming, its tone started at the press
+      echo "| $s | the server's floor: a bare client streaming, a tone at the press (tone_client) | — | — | — | — | $(all "${s}_${c}_tone_ms_median") ($(all "${s}_${c}_tone_ms_range")) |"
+      continue
+    fi
+    if [[ $(all "${s}_${c}_idle_client_cpu_percent") == — ]]; then continue; fi # not run on this server
     case $c in
       tonwick_before) name="Tonwick before (TONWICK_BEFORE: $TONWICK_BEFORE)" ;;
       tonwick) name="Tonwick (synthesizer chosen, nothing played)" ;;
       pacat_same) name="pacat of silence, the synthesizer's attributes (4 × 128 frames, 128 a request)" ;;
       pacat_8ms) name="pacat of silence, 8 ms asked" ;;
+      pwcat_128) name="pw-cat of silence, 128 frames asked" ;;
       vmpk) name="VMPK (its default output)" ;;
     esac
     echo "| $s | $name | $(all "${s}_${c}_early_client_cpu_percent") % / $(all "${s}_${c}_early_server_cpu_percent") % | $(all "${s}_${c}_idle_client_cpu_percent") % / $(all "${s}_${c}_idle_server_cpu_percent") % (stream there: $(all "${s}_${c}_stream_at_12s")) | $(all "${s}_${c}_buffer_latency_ms") / $(all "${s}_${c}_sink_latency_ms") ms | $(all "${s}_${c}_first_note_ms_median") ($(all "${s}_${c}_first_note_ms_range")) | $(all "${s}_${c}_steady_note_ms_median") ($(all "${s}_${c}_steady_note_ms_range")) |"
@@ -158,7 +164,8 @@ cat <<TABLE
 |---|---|---|---|---|---|---|
 $(pulse_rows pulseaudio)
 $(pulse_rows pipewire)
+$(pulse_rows pipewire_native)
 | Goal | Tonwick | ≤ pacat with the same attributes, client and server | 0 / no more than the server alone | ≈ 8 ms queued (3 × 128 frames) | ≤ steady + 10 ms | ≤ 23 ms + the buffer added |
 
-PipeWire's quantum (pw-top, the sink's QUANT): default $(all pipewire_default_quantum); Tonwick 2 s after start $(all pipewire_quantum_tonwick_at_2s), 12 s after start $(all pipewire_quantum_tonwick_at_12s) ("none": the graph is not running); pacat at 8 ms $(all pipewire_quantum_pacat_8ms).
+PipeWire's quantum (pw-top, the sink's QUANT): default $(all pipewire_default_quantum); Tonwick 2 s after start $(all pipewire_quantum_tonwick_at_2s), 12 s after start $(all pipewire_quantum_tonwick_at_12s) ("none": the graph is not running); pacat at 8 ms $(all pipewire_quantum_pacat_8ms); Tonwick on PipeWire's own protocol 2 s after start $(all pipewire_native_quantum_tonwick_at_2s).
 TABLE

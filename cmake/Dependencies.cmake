@@ -7,8 +7,8 @@ if(TONWICK_WINDOW)
 endif()
 
 # The built-in synthesizer on both systems: FluidSynth as TONWICK_FLUIDSYNTH.
-# Linux: the built-in synthesizer (FluidSynth, its PulseAudio output through
-# libpulse), RtMidi's ALSA and JACK ports, and JACK and ALSA themselves for
+# Linux: the built-in synthesizer (FluidSynth, its PipeWire and PulseAudio
+# outputs through libpipewire and libpulse), RtMidi's ALSA and JACK ports, and JACK and ALSA themselves for
 # port watching (also used by the tests and benchmarks).
 if(NOT WIN32)
   # The data files' Chinese code page is decoded by ICU through Qt Core.
@@ -19,6 +19,7 @@ if(NOT WIN32)
   pkg_check_modules(Jack REQUIRED IMPORTED_TARGET jack)
   pkg_check_modules(Alsa REQUIRED IMPORTED_TARGET alsa)
   pkg_check_modules(Pulse REQUIRED IMPORTED_TARGET libpulse)
+  pkg_check_modules(PipeWire REQUIRED IMPORTED_TARGET libpipewire-0.3)
   set(TONWICK_FLUIDSYNTH PkgConfig::FluidSynth)
 else()
   # Windows: FluidSynth's own CMake package (the cross-build's, built by

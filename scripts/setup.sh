@@ -25,11 +25,12 @@ run_packages=(
   libgl-dev
   # lrelease, which makes the English texts
   qt6-l10n-tools
-  # MIDI output: RtMidi, FluidSynth, JACK and ALSA; the synthesizer's PulseAudio output
+  # MIDI output: RtMidi, FluidSynth, JACK and ALSA; the synthesizer's PipeWire and PulseAudio outputs
   librtmidi-dev
   libfluidsynth-dev
   libjack-jackd2-dev
   libasound2-dev
+  libpipewire-0.3-dev
   libpulse-dev
   # a General MIDI soundfont for the built-in synthesizer, a CJK font for the captions
   timgm6mb-soundfont
@@ -97,8 +98,10 @@ case "$part" in
     # A private PulseAudio server for the tests labelled "pulse" (pactl,
     # parec and pacat from pulseaudio-utils). In Debian 12 it installs beside
     # PipeWire's own PulseAudio server, which bench/pulse.sh measures too,
-    # with VMPK as a peer.
-    packages+=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber vmpk)
+    # with VMPK as a peer. The tests labelled "pipewire" start PipeWire and
+    # WirePlumber on their own (pw-record, pw-link, pw-dump, pw-metadata from
+    # pipewire-bin).
+    packages+=(pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse wireplumber vmpk)
     ;;
   *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
 esac

@@ -97,6 +97,8 @@ song_clock_figure "$layout" alone || echo "  figure not taken: song clock under 
 song_clock_figure "$layout" popup || echo "  figure not taken: song clock under Wine, popup"
 echo "The built-in synthesizer under Wine, heard at a PulseAudio sink's monitor"
 play_synth_under_wine "$build/bin" "$prefix_root"
+echo "Its endpoint gone under it and back: the synthesizer plays again"
+vanish_synth_under_wine "$build/bin" "$prefix_root"
 take_screenshot "$layout" "$build/screenshot-windows.png"
 
 echo "Packaging"

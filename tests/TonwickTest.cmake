@@ -4,7 +4,7 @@
 #     SOURCES <files...>            the test's sources
 #     LIBS <targets...>             what it links (GoogleTest's main is not added)
 #     [PREFIX <name.>]              put before every discovered test's name
-#     [NEEDS jack|pulse|display...] what the test needs besides the build
+#     [NEEDS jack|pulse|pipewire|display...] what the test needs besides the build
 #     [DATA]                        TONWICK_DATA_DIR names the source tree's data/
 #     [INCLUDES <dirs...>]          more include folders
 #     [PROPERTIES <props...>]       more test properties (RESOURCE_LOCK ...)
@@ -37,7 +37,7 @@ function(tonwick_add_test target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "DATA;NO_PRETTY_VALUES" "PREFIX"
                         "SOURCES;LIBS;NEEDS;INCLUDES;PROPERTIES")
   foreach(need IN LISTS arg_NEEDS)
-    if(NOT need MATCHES "^(jack|pulse|display)$")
+    if(NOT need MATCHES "^(jack|pulse|pipewire|display)$")
       message(FATAL_ERROR "tonwick_add_test(${target}): unknown need '${need}'")
     endif()
   endforeach()

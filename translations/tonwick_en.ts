@@ -305,6 +305,46 @@
         <translation>The connection to the PulseAudio sound server was lost (</translation>
     </message>
     <message>
+        <source>与 PipeWire 声音服务器的连接已断开（</source>
+        <translation>The connection to the PipeWire sound server was lost (</translation>
+    </message>
+    <message>
+        <source>PipeWire：无法创建主循环</source>
+        <translation>PipeWire: cannot create the main loop</translation>
+    </message>
+    <message>
+        <source>PipeWire：无法创建上下文</source>
+        <translation>PipeWire: cannot create the context</translation>
+    </message>
+    <message>
+        <source>PipeWire：无法创建音频流</source>
+        <translation>PipeWire: cannot create the audio stream</translation>
+    </message>
+    <message>
+        <source>PipeWire：无法连接音频流</source>
+        <translation>PipeWire: cannot connect the audio stream</translation>
+    </message>
+    <message>
+        <source>PULSE_SERVER 指定了 PulseAudio 服务器</source>
+        <translation>PULSE_SERVER names a PulseAudio server</translation>
+    </message>
+    <message>
+        <source>服务器无应答</source>
+        <translation>the server does not answer</translation>
+    </message>
+    <message>
+        <source>音频流未就绪</source>
+        <translation>the audio stream is not ready</translation>
+    </message>
+    <message>
+        <source>流已断开</source>
+        <translation>the stream was disconnected</translation>
+    </message>
+    <message>
+        <source>原因不明</source>
+        <translation>cause unknown</translation>
+    </message>
+    <message>
         <source>找不到 General MIDI 音色库（SoundFont），内置合成器无法发声。
 已查找：</source>
         <translation>No General MIDI soundfont (SoundFont) was found: the built-in synthesizer cannot sound.

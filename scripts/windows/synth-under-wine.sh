@@ -60,3 +60,48 @@ play_synth_under_wine() {
   [[ $code -eq 0 ]] || { echo "FAIL: the probe ended with $code" >&2; return 1; }
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/monitor-notes.py" "$scratch/monitor.raw" 261.63 440.0
 }
+
+# vanish_synth_under_wine <bin folder of the build> <scratch folder>, with the
+# private server started: the probe plays, the server is killed under it
+# (its endpoint gone) and started again; the probe must play again without
+# being reopened, its last note heard at the new server's monitor.
+vanish_synth_under_wine() {
+  local bin="$1" scratch="$2"
+  local folder="$scratch/电子琴"
+  mkdir -p "$folder"
+  cp "$bin"/wasapi_probe.exe "$bin"/*.dll "$bin"/TimGM6mb.sf2 "$folder/"
+  local previous
+  previous="$(wine reg query 'HKCU\Software\Wine\Drivers' /v Audio 2>/dev/null | tr -d '\r' | awk '/Audio/ {print $3}')" || true
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1
+  (cd "$folder" && exec timeout 90 wine ./wasapi_probe.exe vanish) >"$scratch/vanish.log" 2>/dev/null &
+  local probe=$!
+  local state=ok
+  wait_for_line() { # text seconds
+    for _ in $(seq $(($2 * 10))); do grep -q "$1" "$scratch/vanish.log" 2>/dev/null && return 0; sleep 0.1; done
+    return 1
+  }
+  wait_for_line ready 30 || state="the probe never played"
+  local server_dir="$pulse_dir"
+  [[ $state == ok ]] && stop_private_pulse
+  [[ $state == ok ]] && { wait_for_line "^lost '.\+'" 30 || state="the endpoint's loss was never seen"; }
+  local recorder=""
+  if [[ $state == ok ]]; then
+    start_private_pulse "$server_dir" || state="the server did not come back"
+    parec --device=tonwick_null.monitor --format=s16le --channels=1 --rate=48000 --raw >"$scratch/vanish.raw" &
+    recorder=$!
+  fi
+  local code=0
+  wait "$probe" || code=$?
+  [[ -n $recorder ]] && { sleep 0.3; kill "$recorder" 2>/dev/null || true; wait "$recorder" 2>/dev/null || true; }
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d "$previous" /f >/dev/null 2>&1
+  sed 's/^/  probe: /' "$scratch/vanish.log" | tr -d '\r'
+  [[ $state == ok ]] || { echo "FAIL: $state" >&2; return 1; }
+  [[ $code -eq 0 ]] || { echo "FAIL: the probe ended with $code" >&2; return 1; }
+  # The notes while it came back, then, after 4.5 s of silence, note 69.
+  /usr/bin/python3 - "$scratch/vanish.raw" <<'TAIL'
+import sys
+data = open(sys.argv[1], "rb").read()
+open(sys.argv[1] + ".tail", "wb").write(data[-2 * 48000 * 4:])
+TAIL
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/monitor-notes.py" "$scratch/vanish.raw.tail" 440.0
+}

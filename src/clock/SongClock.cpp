@@ -32,12 +32,12 @@ void SongClock::Join() {
 void SongClock::Run(TimePoint start, std::chrono::nanoseconds interval, PreciseWait& waiter) {
     clockThread = std::this_thread::get_id();
     waiter.BeginFineWaits();
-    TimePoint deadline = start + interval;
+    SongGrid<TimePoint> grid(start + interval, interval);
     while (running) {
-        if (!waiter.Until(deadline) || !running) break;
-        if (deadlineWatch) deadlineWatch(deadline);
+        if (!waiter.Until(grid.Deadline()) || !running) break;
+        if (deadlineWatch) deadlineWatch(grid.Deadline());
         if (!step()) break;
-        deadline = NextStepDeadline(deadline, std::chrono::steady_clock::now(), interval);
+        grid.StepEnded(std::chrono::steady_clock::now());
     }
     running = false;
     // The timer resolution goes back as soon as the song ends, not when the

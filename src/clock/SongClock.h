@@ -10,10 +10,11 @@
 
 // Calls a step on a thread of its own at t0 + n x period (n = 1, 2, ...), t0
 // being the moment of Start, until the step returns false or Stop is called.
-// The deadlines are absolute, so small delays never add up; a step that ends
-// clearly late (it waited for a lock or the machine) moves the grid instead,
-// so the steps it held back follow one period apart, never in a burst (see
-// SongGrid.h). The window's thread starts and stops it; nothing the window
+// The deadlines are absolute, so small delays never add up; after a step that
+// ends clearly late (a late wake, a lock, the machine) the steps it held back
+// follow a little closer than a period apart, never in a burst, until they
+// are back on the grid; only a stall of more than a period moves the grid
+// (see SongGrid.h). The window's thread starts and stops it; nothing the window
 // does (paints, popups, boxes) moves a step.
 class SongClock {
 public:

@@ -10,8 +10,13 @@
 // neither the program nor the sound server does any audio work for it; the
 // next message to the engine resumes it.
 //
-// Rendered and Wake run under the stream's own lock (PulseAudio's mainloop
-// lock); Paused may be read from any thread without it.
+// Wake runs under the stream's own lock (PulseAudio's mainloop lock,
+// PipeWire's thread loop lock); Rendered on the stream's rendering thread,
+// under that lock (PulseAudio) or on a realtime thread of its own (PipeWire).
+// The renderer calls Rendered only while not Paused, and the pause's setter
+// is told of a pause from the renderer: it must check Paused again where it
+// acts, as a message may have resumed the stream meanwhile. Paused may be
+// read from any thread.
 class StreamPause {
 public:
     using SetPaused = std::function<void(bool paused)>;
@@ -43,6 +48,6 @@ private:
     const long pauseAfterFrames;
     const SetPaused setPaused;
     const MessageCount messages;
-    long silentFrames = 0;          // under the lock
+    long silentFrames = 0;          // the renderer's
     std::atomic<bool> paused{false}; // sequentially consistent, against the engine's count
 };

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,71 +19,132 @@ void WaitFor(const std::atomic<bool>& flag) {
     while (!flag) std::this_thread::sleep_for(1ms);
 }
 
-TEST(SongClockTest, ALateStepMovesTheGridAndAnOnTimeOneKeepsIt) {
+TEST(SongClockTest, ALateStepIsMadeUpAtTheShortestGapAndOnlyAStallMovesTheGrid) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline{10s};
+    using ms = std::chrono::duration<double, std::milli>;
+    const Clock::time_point first{10s};
     constexpr std::chrono::nanoseconds period = 150ms;
+    // Each step ends late by the given ms past its own deadline (later steps
+    // on time); the deadlines that follow, in ms after the first step's.
     const struct {
         const char* name;
-        std::chrono::nanoseconds endedAfterDeadline;
-        Clock::time_point next;
+        std::vector<double> late;
+        std::vector<double> next;
     } cases[] = {
-        {"at once", 0ms, deadline + 150ms},
-        {"within the allowance", 10ms, deadline + 150ms},
-        {"just past it: the grid moves by the excess only", 10ms + 1ns, deadline + 150ms + 1ns},
-        {"less than a period late", 100ms, deadline + 240ms},
-        {"several periods late", 400ms, deadline + 540ms},
+        {"on time", {0}, {150, 300, 450}},
+        {"within the allowance", {10}, {150, 300, 450}},
+        {"a late wake of Wine's timer: back on the grid at once", {14.1}, {154.1, 300, 450}},
+        {"less than a period: 140 ms gaps until back", {30}, {170, 310, 450, 600, 750}},
+        {"exactly a period: still made up", {150}, {290, 430, 570}},
+        {"more than a period: the grid moves for good", {400}, {540, 690, 840}},
+        {"late again while making up, within a period of the grid", {100, 20}, {240, 400, 540, 680}},
+        {"two late steps leave it more than a period behind", {100, 80}, {240, 460, 610, 760}},
+        {"a step ending early keeps the grid", {-5}, {150, 300}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(NextStepDeadline(deadline, deadline + c.endedAfterDeadline, period), c.next);
+        SongGrid<Clock::time_point> grid(first, period);
+        for (std::size_t n = 0; n < c.next.size(); ++n) {
+            SCOPED_TRACE(n);
+            const double late = n < c.late.size() ? c.late[n] : 0;
+            grid.StepEnded(grid.Deadline() + std::chrono::duration_cast<Clock::duration>(ms(late)));
+            EXPECT_DOUBLE_EQ(ms(grid.Deadline() - first).count(), c.next[n]);
+        }
     }
     // A short period gets a proportionally short allowance.
-    EXPECT_EQ(NextStepDeadline(deadline, deadline + 1ms, 5ms), deadline + 5500us);
-    EXPECT_EQ(NextStepDeadline(deadline, deadline + 400us, 5ms), deadline + 5ms);
+    SongGrid<Clock::time_point> shortGrid(first, 5ms);
+    shortGrid.StepEnded(first + 1ms);
+    EXPECT_EQ(shortGrid.Deadline(), first + 5500us);
+    shortGrid.StepEnded(shortGrid.Deadline());
+    EXPECT_EQ(shortGrid.Deadline(), first + 10ms);
+    shortGrid.StepEnded(first + 10ms + 400us);
+    EXPECT_EQ(shortGrid.Deadline(), first + 15ms);
+}
+
+// The deadlines a clock told of while each of its steps ran, the moments the
+// steps began and ended.
+struct StepLog {
+    std::mutex lock;
+    std::vector<TimePoint> begins, ends, deadlines;
+    std::atomic<bool> done = false;
+};
+
+// Runs `stepCount` steps, one period apart; `hold` is told each step's number
+// and may keep it waiting.
+void RunSteps(StepLog& log, std::chrono::nanoseconds period, std::size_t stepCount,
+              const std::function<void(std::size_t)>& hold) {
+    SongClock clock([&] {
+        const TimePoint begin = std::chrono::steady_clock::now();
+        std::size_t step = 0;
+        {
+            const std::lock_guard guard(log.lock);
+            step = log.begins.size();
+        }
+        hold(step);
+        const std::lock_guard guard(log.lock);
+        log.begins.push_back(begin);
+        log.ends.push_back(std::chrono::steady_clock::now());
+        if (log.ends.size() < stepCount) return true;
+        log.done = true;
+        return false;
+    }, period);
+    clock.SetDeadlineWatch([&](TimePoint deadline) {
+        const std::lock_guard guard(log.lock);
+        log.deadlines.push_back(deadline);
+    });
+    clock.Start();
+    WaitFor(log.done);
+    clock.Stop();
+}
+
+TEST(SongClockTest, AStepLateByLessThanAPeriodIsMadeUpAndTheSongEndsOnItsGrid) {
+    constexpr auto period = 150ms;
+    constexpr std::size_t lateStep = 1;
+    constexpr std::size_t stepCount = 12;
+    StepLog log;
+    RunSteps(log, period, stepCount, [](std::size_t step) {
+        if (step == lateStep) std::this_thread::sleep_for(60ms);
+    });
+
+    const std::lock_guard guard(log.lock);
+    ASSERT_EQ(log.deadlines.size(), stepCount);
+    const auto allowance = song_grid::LateAllowance(period);
+    for (std::size_t n = 1; n < stepCount; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_GE(log.begins[n] - log.ends[n - 1], period - allowance) << "steps too close";
+    }
+    EXPECT_GT(log.deadlines[lateStep + 1] - log.deadlines[0], (lateStep + 1) * period) << "not held back";
+    // Made up at 10 ms a step within six steps: the tempo did not change.
+    EXPECT_EQ(log.deadlines.back() - log.deadlines.front(), (stepCount - 1) * period);
 }
 
 TEST(SongClockTest, AfterAStallTheStepsFollowOnePeriodApartAndNoneIsSkipped) {
     constexpr auto period = 150ms;
-    constexpr int stalledStep = 2;
-    constexpr int stepCount = 6;
-    std::mutex lock;
-    std::vector<TimePoint> begins, ends, deadlines;
-    std::atomic<bool> done = false;
-    SongClock clock([&] {
-        const TimePoint begin = std::chrono::steady_clock::now();
-        // As a step that waits 400 ms for a lock held by a program change.
-        if (begins.size() == stalledStep) std::this_thread::sleep_for(400ms);
-        const std::lock_guard guard(lock);
-        begins.push_back(begin);
-        ends.push_back(std::chrono::steady_clock::now());
-        if (ends.size() < stepCount) return true;
-        done = true;
-        return false;
-    }, period);
-    clock.SetDeadlineWatch([&](TimePoint deadline) {
-        const std::lock_guard guard(lock);
-        deadlines.push_back(deadline);
+    constexpr std::size_t stalledStep = 2;
+    constexpr std::size_t stepCount = 6;
+    StepLog log;
+    // As a step that waits 400 ms for a lock held by a program change.
+    RunSteps(log, period, stepCount, [](std::size_t step) {
+        if (step == stalledStep) std::this_thread::sleep_for(400ms);
     });
-    clock.Start();
-    WaitFor(done);
-    clock.Stop();
 
-    const std::lock_guard guard(lock);
-    ASSERT_EQ(ends.size(), std::size_t{stepCount}) << "a step was skipped or repeated";
-    ASSERT_EQ(deadlines.size(), std::size_t{stepCount});
+    const std::lock_guard guard(log.lock);
+    ASSERT_EQ(log.ends.size(), stepCount) << "a step was skipped or repeated";
+    ASSERT_EQ(log.deadlines.size(), stepCount);
     const auto allowance = song_grid::LateAllowance(period);
-    for (std::size_t n = 0; n < deadlines.size(); ++n) {
+    for (std::size_t n = 0; n < stepCount; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_GE(begins[n], deadlines[n]) << "a step before its deadline";
+        EXPECT_GE(log.begins[n], log.deadlines[n]) << "a step before its deadline";
         if (n == 0) continue;
-        EXPECT_GT(deadlines[n], deadlines[n - 1]);
+        EXPECT_GT(log.deadlines[n], log.deadlines[n - 1]);
         // Never back to back: each step begins a period after the last ended,
         // less the allowance an on-time step may use.
-        EXPECT_GE(begins[n] - ends[n - 1], period - allowance);
+        EXPECT_GE(log.begins[n] - log.ends[n - 1], period - allowance);
     }
-    // The step after the stall left the old grid instead of catching up.
-    EXPECT_GE(deadlines[stalledStep + 1], ends[stalledStep] + period - allowance);
+    // The step after the stall left the old grid instead of catching up, and
+    // the ones after it keep the new grid.
+    EXPECT_GE(log.deadlines[stalledStep + 1], log.ends[stalledStep] + period - allowance);
+    EXPECT_EQ(log.deadlines.back() - log.deadlines[stalledStep + 1], (stepCount - stalledStep - 2) * period);
 }
 
 TEST(SongClockTest, StopEndsTheRunAtOnceAndStartBeginsAfresh) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Records the default sink's monitor of the PulseAudio server in PULSE_SERVER
-// (parec, 16-bit mono, 10 ms fragments) from construction to destruction.
+// (parec, 16-bit mono, 10 ms fragments) from construction to destruction,
+// or what another recorder given as a command writes (the same format).
 // A null sink that has been idle runs up to two seconds ahead; a recorder
 // that has run that long keeps it at its own small latency.
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -17,7 +19,14 @@
 
 class MonitorRecorder {
 public:
-    MonitorRecorder() {
+    MonitorRecorder()
+        : MonitorRecorder({"parec", "--latency-msec=10", "--raw", "--format=s16le", "--channels=1", "--rate=48000",
+                           "-d", "@DEFAULT_MONITOR@"}) {}
+    // `command` writes raw 16-bit mono samples at 48 kHz to its output.
+    explicit MonitorRecorder(std::vector<std::string> command) {
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
         int fds[2];
         if (pipe(fds) != 0) return;
         pid = fork();
@@ -25,8 +34,7 @@ public:
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
-            execlp("parec", "parec", "--latency-msec=10", "--raw", "--format=s16le", "--channels=1", "--rate=48000",
-                   "-d", "@DEFAULT_MONITOR@", static_cast<char*>(nullptr));
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         close(fds[1]);

@@ -5,6 +5,7 @@
 #include "LibraryLog.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -22,8 +23,13 @@ std::set<std::string> AvailableDrivers(fluid_settings_t* settings) {
 // Why `driver` cannot be tried at all, or "" when it can.
 std::string Unavailable(const std::string& driver, const std::set<std::string>& available,
                         JackServerLink* jack) {
-    if (driver != "pulseaudio" && !available.count(driver)) return "FluidSynth 不支持此驱动";
+    if (driver != "pipewire" && driver != "pulseaudio" && !available.count(driver)) return "FluidSynth 不支持此驱动";
     if (driver == "jack" && (!jack || !jack->ServerRunning())) return "JACK 服务器未运行";
+    // A PulseAudio server named outright is the one meant, even on a
+    // desktop that also runs PipeWire.
+    if (driver == "pipewire" && std::getenv("PULSE_SERVER") && !std::getenv("PIPEWIRE_REMOTE") &&
+        !std::getenv("PIPEWIRE_RUNTIME_DIR"))
+        return "PULSE_SERVER 指定了 PulseAudio 服务器";
     return {};
 }
 
@@ -51,13 +57,7 @@ int RenderForDriver(void* data, int frames, int effectCount, float* effects[], i
 } // namespace
 
 std::vector<std::string> SynthAudioOutput::DefaultDrivers() {
-    library_log::Install();
-    std::vector<std::string> drivers;
-    fluid_settings_t* settings = new_fluid_settings();
-    if (settings && AvailableDrivers(settings).count("pipewire")) drivers.push_back("pipewire");
-    delete_fluid_settings(settings);
-    drivers.insert(drivers.end(), {"pulseaudio", "jack", "alsa"});
-    return drivers;
+    return {"pipewire", "pulseaudio", "jack", "alsa"};
 }
 
 std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, const std::vector<std::string>& drivers,
@@ -72,6 +72,14 @@ std::unique_ptr<SynthAudioOutput> SynthAudioOutput::Open(SynthEngine& engine, co
         lastReason = Unavailable(driver, available, jack);
         if (!lastReason.empty()) continue;
 
+        if (driver == "pipewire") {
+            auto pipewire = PipeWireOutput::Open(engine, PipeWireStreamOptions{.quantumFrames = PeriodSize}, lastReason);
+            if (!pipewire) continue;
+            std::unique_ptr<SynthAudioOutput> output(new SynthAudioOutput(nullptr, driver));
+            output->bufferedFrames = pipewire->BufferedFrames();
+            output->pipewire = std::move(pipewire);
+            return output;
+        }
         if (driver == "pulseaudio") {
             auto pulse = PulseAudioOutput::Open(engine, PulseStreamOptions{.periodFrames = PeriodSize, .periods = Periods}, lastReason);
             if (!pulse) continue;
@@ -109,9 +117,11 @@ SynthAudioOutput::~SynthAudioOutput() {
     if (audio) delete_fluid_audio_driver(audio);
     serverWatch.reset();
     pulse.reset();
+    pipewire.reset();
 }
 
 std::string SynthAudioOutput::Lost() {
     if (serverWatch) return serverWatch->Lost();
+    if (pipewire) return pipewire->Lost();
     return pulse ? pulse->Lost() : std::string();
 }

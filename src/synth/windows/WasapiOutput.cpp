@@ -48,6 +48,8 @@ template <typename T> void Release(T*& object) {
 
 // Frames rendered by the engine at a time.
 constexpr int Chunk = 128;
+// How often a render thread with no endpoint tries again on its own.
+constexpr DWORD RetryMs = 1000;
 
 } // namespace
 
@@ -77,6 +79,9 @@ struct WasapiOutput::State : IMMNotificationClient {
     StreamPause pause;
     std::atomic<int> bufferFrames{0};
     std::atomic<int> heldFrames{0};
+    std::atomic<int> periodFrames{0};
+    std::atomic<bool> smallPeriod{false};
+    std::atomic<bool> missing{false}; // no endpoint open: the render thread retries
     std::mutex lostMutex;
     std::string lost;
     std::thread thread;
@@ -91,12 +96,21 @@ struct WasapiOutput::State : IMMNotificationClient {
 
     void Run(std::promise<std::string>& opened);
     HRESULT OpenEndpoint();
+    HRESULT Activate();
+    HRESULT InitializeSmallPeriod(const WAVEFORMATEX& format, UINT32& period);
     void CloseEndpoint();
+    void ReopenEndpoint(HRESULT& hr);
     HRESULT Fill(bool& justPaused);
     HRESULT StartStream();
     void MarkLost(const std::string& why) {
+        missing = true;
         std::lock_guard lock(lostMutex);
         if (lost.empty()) lost = "没有可用的音频输出设备：" + why;
+    }
+    void ClearLost() {
+        missing = false;
+        std::lock_guard lock(lostMutex);
+        lost.clear();
     }
 
     // IMMNotificationClient: only a new default render endpoint matters.
@@ -104,8 +118,15 @@ struct WasapiOutput::State : IMMNotificationClient {
         if (flow == eRender && role == eConsole) SetEvent(changeEvent);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+    // While no endpoint is open, any endpoint that comes is worth a try.
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override {
+        if (missing) SetEvent(changeEvent);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override {
+        if (missing) SetEvent(changeEvent);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
     // The state outlives the enumerator's registration: no counting needed.
@@ -121,11 +142,32 @@ struct WasapiOutput::State : IMMNotificationClient {
     }
 };
 
-HRESULT WasapiOutput::State::OpenEndpoint() {
+HRESULT WasapiOutput::State::Activate() {
     IMMDevice* device = nullptr;
     HRESULT hr = enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device);
     if (SUCCEEDED(hr)) hr = device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client));
     ::Release(device);
+    return hr;
+}
+
+// Windows 10 and later: the smallest period the shared-mode engine offers
+// for the format. Fails where it is not offered (older systems, or Wine,
+// which answers E_NOTIMPL), leaving the client as it was.
+HRESULT WasapiOutput::State::InitializeSmallPeriod(const WAVEFORMATEX& format, UINT32& period) {
+    IAudioClient3* client3 = nullptr;
+    HRESULT hr = client->QueryInterface(__uuidof(IAudioClient3), reinterpret_cast<void**>(&client3));
+    if (FAILED(hr)) return hr;
+    UINT32 defaultPeriod = 0, fundamental = 0, smallest = 0, largest = 0;
+    hr = client3->GetSharedModeEnginePeriod(&format, &defaultPeriod, &fundamental, &smallest, &largest);
+    if (SUCCEEDED(hr) && smallest == 0) hr = E_NOTIMPL;
+    if (SUCCEEDED(hr)) hr = client3->InitializeSharedAudioStream(AUDCLNT_STREAMFLAGS_EVENTCALLBACK, smallest, &format, nullptr);
+    if (SUCCEEDED(hr)) period = smallest;
+    ::Release(client3);
+    return hr;
+}
+
+HRESULT WasapiOutput::State::OpenEndpoint() {
+    HRESULT hr = Activate();
     if (FAILED(hr)) return hr;
 
     // The engine's own format; the system converts it to the endpoint's mix
@@ -141,16 +183,26 @@ HRESULT WasapiOutput::State::OpenEndpoint() {
     format.Samples.wValidBitsPerSample = 32;
     format.dwChannelMask = SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
     format.SubFormat = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
-    const DWORD flags = AUDCLNT_STREAMFLAGS_EVENTCALLBACK;
-    const DWORD convert = AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
-    hr = client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags | convert, BufferHns, 0, &format.Format, nullptr);
-    if (hr == E_INVALIDARG) {
-        hr = client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, BufferHns, 0, &format.Format, nullptr);
+    UINT32 period = 0;
+    const bool small = SUCCEEDED(InitializeSmallPeriod(format.Format, period));
+    if (!small) {
+        // The engine's default period (10 ms); a client that refused the
+        // small one may be left half set up, so a fresh one is asked for.
+        ::Release(client);
+        hr = Activate();
+        if (FAILED(hr)) return hr;
+        const DWORD flags = AUDCLNT_STREAMFLAGS_EVENTCALLBACK;
+        const DWORD convert = AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
+        hr = client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags | convert, BufferHns, 0, &format.Format, nullptr);
+        if (hr == E_INVALIDARG) {
+            hr = client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, BufferHns, 0, &format.Format, nullptr);
+        }
+        REFERENCE_TIME devicePeriod = 0;
+        if (SUCCEEDED(hr)) hr = client->GetDevicePeriod(&devicePeriod, nullptr);
+        period = static_cast<UINT32>(devicePeriod * format.Format.nSamplesPerSec / 10000000);
     }
-    REFERENCE_TIME period = 0;
     if (SUCCEEDED(hr)) hr = client->SetEventHandle(audioEvent);
     if (SUCCEEDED(hr)) hr = client->GetBufferSize(&endpointFrames);
-    if (SUCCEEDED(hr)) hr = client->GetDevicePeriod(&period, nullptr);
     if (SUCCEEDED(hr)) hr = client->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void**>(&render));
     if (FAILED(hr)) {
         CloseEndpoint();
@@ -158,9 +210,10 @@ HRESULT WasapiOutput::State::OpenEndpoint() {
     }
     // Kept filled to one period of the endpoint and one of the engine's
     // chunks: enough to bridge one event to the next, and no more.
-    const auto periodFrames = static_cast<UINT32>(period * format.Format.nSamplesPerSec / 10000000);
-    targetFrames = std::min(endpointFrames, periodFrames + Chunk);
+    targetFrames = std::min(endpointFrames, period + Chunk);
     bufferFrames = static_cast<int>(endpointFrames);
+    periodFrames = static_cast<int>(period);
+    smallPeriod = small;
     return S_OK;
 }
 
@@ -211,6 +264,15 @@ HRESULT WasapiOutput::State::StartStream() {
     return client->Start();
 }
 
+// The current default endpoint, started unless the stream rests for
+// silence (the next message starts it). An endpoint back clears the loss.
+void WasapiOutput::State::ReopenEndpoint(HRESULT& hr) {
+    CloseEndpoint();
+    hr = OpenEndpoint();
+    if (SUCCEEDED(hr) && !pause.Paused()) hr = StartStream();
+    if (SUCCEEDED(hr) || hr == AUDCLNT_E_NOT_STOPPED) ClearLost();
+}
+
 void WasapiOutput::State::Run(std::promise<std::string>& opened) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     DWORD task = 0;
@@ -232,7 +294,13 @@ void WasapiOutput::State::Run(std::promise<std::string>& opened) {
 
     bool endpointChanged = false;
     for (;;) {
-        if (pause.Paused() || !client) {
+        if (!client) {
+            // No endpoint: tried again at the next note (a message, or the
+            // sender asking whether it is lost), at the system's word of a
+            // new endpoint, and now and then.
+            HANDLE waits[] = {stopEvent, wakeEvent, changeEvent};
+            if (WaitForMultipleObjects(3, waits, FALSE, RetryMs) == WAIT_OBJECT_0) break;
+        } else if (pause.Paused()) {
             HANDLE waits[] = {stopEvent, wakeEvent, changeEvent};
             const DWORD which = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
             if (which == WAIT_OBJECT_0) break;
@@ -253,9 +321,7 @@ void WasapiOutput::State::Run(std::promise<std::string>& opened) {
         hr = endpointChanged || !client ? S_OK : Fill(justPaused);
         if (!client || endpointChanged || hr == AUDCLNT_E_DEVICE_INVALIDATED) {
             endpointChanged = false;
-            CloseEndpoint();
-            hr = OpenEndpoint();
-            if (SUCCEEDED(hr)) hr = StartStream();
+            ReopenEndpoint(hr);
         } else if (hr == AUDCLNT_E_NOT_STOPPED || hr == S_OK) {
             if (!justPaused && client) client->Start(); // after a wake: no-op while running
         }
@@ -282,6 +348,7 @@ std::unique_ptr<WasapiOutput> WasapiOutput::Open(SynthEngine& engine, std::strin
         return nullptr;
     }
     engine.SetMessageListener([raw = state.get()] {
+        if (raw->missing) SetEvent(raw->wakeEvent);
         raw->pause.MessageArrived([raw] { return std::unique_lock(raw->pauseMutex); });
     });
     return std::unique_ptr<WasapiOutput>(new WasapiOutput(std::move(state)));
@@ -297,7 +364,13 @@ int WasapiOutput::BufferedFrames() const { return state->bufferFrames; }
 int WasapiOutput::HeldFrames() const { return state->heldFrames; }
 bool WasapiOutput::Paused() const { return state->pause.Paused(); }
 
+// A sender asks before each note: while lost, that note's asking has the
+// render thread try the endpoint again, so the next one may play.
 std::string WasapiOutput::Lost() {
+    if (state->missing) SetEvent(state->wakeEvent);
     std::lock_guard lock(state->lostMutex);
     return state->lost;
 }
+
+int WasapiOutput::PeriodFrames() const { return state->periodFrames; }
+bool WasapiOutput::SmallPeriod() const { return state->smallPeriod; }

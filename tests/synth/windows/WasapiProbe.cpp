@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 namespace {
@@ -29,7 +30,45 @@ void Play(SynthEngine& engine, std::uint32_t word) {
 
 } // namespace
 
-int main() {
+// "vanish": the endpoint is taken away and given back by the script
+// (scripts/windows/synth-under-wine.sh kills the PulseAudio server at
+// "ready" and starts it again at "lost"). Notes are played as a user would,
+// one every 300 ms, each asking first whether the output is lost; exit code
+// 0 once it plays again, its last note (69) heard by the script.
+int Vanish(SynthEngine& engine, WasapiOutput& output) {
+    using namespace std::chrono;
+    const auto note = [&](std::uint32_t on) {
+        Play(engine, on);
+        std::this_thread::sleep_for(milliseconds(150));
+        Play(engine, on & 0xFFFF);
+        std::this_thread::sleep_for(milliseconds(150));
+    };
+    note(0x643C90);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const auto ready = steady_clock::now();
+    std::string lost;
+    while ((lost = output.Lost()).empty() && steady_clock::now() - ready < seconds(20)) note(0x643C90);
+    std::printf("lost '%s'\n", lost.c_str());
+    std::fflush(stdout);
+    if (lost.empty()) return 1;
+    const auto gone = steady_clock::now();
+    while (!output.Lost().empty() && steady_clock::now() - gone < seconds(30)) note(0x643C90);
+    const bool back = output.Lost().empty();
+    std::printf("back %s after %lld ms\n", back ? "yes" : "no",
+                static_cast<long long>(duration_cast<milliseconds>(steady_clock::now() - gone).count()));
+    std::fflush(stdout);
+    // Silence, then the note the script listens for.
+    std::this_thread::sleep_for(milliseconds(4500));
+    Play(engine, 0x644590);
+    std::this_thread::sleep_for(milliseconds(1500));
+    Play(engine, 0x004580);
+    std::this_thread::sleep_for(milliseconds(300));
+    std::printf("lost '%s'\n", output.Lost().c_str());
+    return back && output.Lost().empty() ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
     using namespace std::chrono;
     const auto candidates = SoundFontCandidates(ProgramFolder());
     const auto soundFont = FindSoundFont(candidates);
@@ -49,6 +88,7 @@ int main() {
         return 2;
     }
     std::printf("soundfont %s\n", Utf8Path(*soundFont).c_str());
+    if (argc > 1 && std::string(argv[1]) == "vanish") return Vanish(*engine, *output);
     std::this_thread::sleep_for(milliseconds(300));
     Play(*engine, 0x0000C0);
     Play(*engine, 0x643C90);
@@ -71,6 +111,8 @@ int main() {
     std::this_thread::sleep_for(milliseconds(300));
     std::printf("buffer %d frames, held at most %d frames at %.0f Hz\n", output->BufferedFrames(), output->HeldFrames(),
                 engine->SampleRate());
+    std::printf("period %d frames, %s\n", output->PeriodFrames(),
+                output->SmallPeriod() ? "the smallest engine period (IAudioClient3)" : "the default (IAudioClient)");
     std::printf("lost '%s'\n", output->Lost().c_str());
     return paused && resumed && output->Lost().empty() ? 0 : 1;
 }
