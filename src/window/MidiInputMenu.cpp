@@ -34,7 +34,7 @@ MidiInputMenu::MidiInputMenu(QMainWindow& window, MidiOut& midi, SharedPerforman
         [this](const MidiInputs::Failure& failure) {
             QMetaObject::invokeMethod(this, [this, failure] { Report(failure); }, Qt::QueuedConnection);
         },
-        [this] { QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection); });
+        [this] { RebuildLater(); });
     connect(menu, &QMenu::aboutToShow, this, &MidiInputMenu::Refresh);
     Rebuild();
 }
@@ -54,6 +54,11 @@ void MidiInputMenu::ReleaseHeldLocked() { inputs->ReleaseHeldLocked(stage.SinkLo
 
 void MidiInputMenu::Silence() { inputs->Silence(); }
 
+// Not from inside an item's own signal: rebuilding deletes the items.
+void MidiInputMenu::RebuildLater() {
+    QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
+}
+
 void MidiInputMenu::Rebuild() {
     const std::vector<std::string> listed = inputs->Listed();
     const std::set<std::string> on = inputs->TurnedOn();
@@ -64,7 +69,7 @@ void MidiInputMenu::Rebuild() {
     none->setChecked(on.empty());
     connect(none, &QAction::triggered, this, [this] {
         inputs->CloseAll();
-        Rebuild();
+        RebuildLater();
     });
     for (const std::string& name : listed) {
         QAction* item = menu->addAction(Text(name));
@@ -76,7 +81,7 @@ void MidiInputMenu::Rebuild() {
             } else {
                 inputs->Close(name);
             }
-            Rebuild();
+            RebuildLater();
         });
     }
 }

@@ -43,6 +43,7 @@ public:
 
 private:
     void Rebuild();
+    void RebuildLater();
     void Report(const MidiInputs::Failure& failure);
 
     QMainWindow& window;

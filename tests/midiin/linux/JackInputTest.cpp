@@ -128,6 +128,8 @@ TEST_F(JackInput, PlaysWhatAPeerPlaysFilteredAndTransposedAndNeverListsOurOwnOut
     for (const char* line : {"c0 05", "b0 00 01", "90 3c 65", "f8", "b1 40 7f", "e0 00 50", "d0 30", "b0 01 22",
                              "b0 0b 50", "b0 07 10", "80 3c 00"})
         player->Send(line);
+    ASSERT_TRUE(player->Sync());
+    ASSERT_TRUE(WaitUntil([&] { return stamp->Count() >= before + 7; }, 5s));
     performance->SetTranspose(InputTransposeOrigin + 2);
     player->Send("90 40 30");
     player->Send("80 40 00");

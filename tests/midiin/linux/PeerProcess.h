@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The input peer (InputPeer.cpp) run as a process of its own, as another
 // program on the machine: commands go to its standard input.
@@ -43,6 +44,18 @@ public:
         if (!in) return;
         std::fputs((command + "\n").c_str(), in);
         std::fflush(in);
+    }
+    // The lines it answers until `end`.
+    std::vector<std::string> LinesUntil(const std::string& end) {
+        std::vector<std::string> lines;
+        char line[256];
+        while (out && std::fgets(line, sizeof line, out)) {
+            std::string text(line);
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            if (text == end) break;
+            lines.push_back(text);
+        }
+        return lines;
     }
     bool Sync() {
         Send("sync");
