@@ -27,6 +27,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -36,17 +37,32 @@ namespace {
 
 struct Figures {
     double median = 0, p99 = 0, max = 0;
-    std::size_t count = 0;
+    std::size_t count = 0, lost = 0;
 };
 
-// Each note-on the peer wrote, matched in order with the note-ons that arrived.
-Figures Delays(const std::vector<double>& sent, const StampingPeer& stamp, std::size_t from) {
-    std::vector<double> arrived;
-    for (std::size_t i = from; i < stamp.Count(); ++i)
-        if ((stamp.At(i).bytes[0] & 0xF0) == 0x90) arrived.push_back(stamp.At(i).at);
+struct Sent {
+    int note = 0, velocity = 0;
+    double at = 0;
+};
+
+// Each note-on the peer wrote, found among those that arrived by its note
+// and velocity (together unique within a run).
+Figures Delays(const std::vector<Sent>& sent, const StampingPeer& stamp, std::size_t from) {
+    std::map<std::pair<int, int>, double> arrived;
+    for (std::size_t i = from; i < stamp.Count(); ++i) {
+        const auto& e = stamp.At(i);
+        if ((e.bytes[0] & 0xF0) == 0x90) arrived.emplace(std::pair<int, int>(e.bytes[1], e.bytes[2]), e.at);
+    }
     std::vector<double> delays;
-    for (std::size_t i = 0; i < std::min(sent.size(), arrived.size()); ++i) delays.push_back((arrived[i] - sent[i]) * 1e3);
     Figures f;
+    for (const Sent& s : sent) {
+        const auto found = arrived.find({s.note, s.velocity});
+        if (found == arrived.end()) {
+            ++f.lost;
+        } else {
+            delays.push_back((found->second - s.at) * 1e3);
+        }
+    }
     f.count = delays.size();
     if (delays.empty()) return f;
     std::sort(delays.begin(), delays.end());
@@ -56,22 +72,26 @@ Figures Delays(const std::vector<double>& sent, const StampingPeer& stamp, std::
     return f;
 }
 
-std::vector<double> Stamps(PeerProcess& peer) {
-    std::vector<double> stamps;
+std::vector<Sent> Stamps(PeerProcess& peer) {
+    std::vector<Sent> stamps;
     peer.Send("stamps");
-    for (const std::string& line : peer.LinesUntil("end")) stamps.push_back(std::stod(line));
+    for (const std::string& line : peer.LinesUntil("end")) {
+        Sent s;
+        if (std::sscanf(line.c_str(), "%d %d %lf", &s.note, &s.velocity, &s.at) == 3) stamps.push_back(s);
+    }
     return stamps;
 }
 
 void Print(const char* what, const Figures& f) {
-    std::printf("%-40s %6zu notes  median %6.3f ms  p99 %6.3f ms  max %6.3f ms\n", what, f.count, f.median, f.p99, f.max);
+    std::printf("%-46s %5zu notes (%zu lost)  median %6.3f ms  p99 %6.3f ms  max %6.3f ms\n", what, f.count, f.lost,
+                f.median, f.p99, f.max);
 }
 
 // Plays `notes` into whatever listens to the peer and waits until they arrived.
 Figures Measure(PeerProcess& peer, StampingPeer& stamp, int notes, const std::function<void()>& whileWaiting) {
     const std::size_t from = stamp.Count();
     peer.Send("notes " + std::to_string(notes) + " 20");
-    const double until = StampingPeer::Now() + notes * 0.020 + 2;
+    const double until = StampingPeer::Now() + notes * 0.030 + 3;
     while (StampingPeer::Now() < until) {
         whileWaiting();
         std::size_t ons = 0;

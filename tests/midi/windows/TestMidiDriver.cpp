@@ -26,6 +26,11 @@
 
 #define DRIVER_EXPORT extern "C" __declspec(dllexport)
 
+// winmm's way for a driver to call its client back; MinGW's headers do not
+// declare it, its import library has it.
+extern "C" BOOL WINAPI DriverCallback(DWORD_PTR callback, DWORD flags, HDRVR device, DWORD message, DWORD_PTR user,
+                                      DWORD_PTR param1, DWORD_PTR param2);
+
 namespace {
 
 // mmdevapi's driver priorities: Unavailable, Low, Neutral, Preferred.

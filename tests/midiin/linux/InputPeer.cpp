@@ -6,7 +6,7 @@
 //   sysex COUNT                 a SysEx start, then COUNT events of data bytes only
 //   notes COUNT MS              COUNT note-ons (each with its note-off) MS apart,
 //                               each stamped (CLOCK_MONOTONIC) as its cycle writes it
-//   stamps                      prints the stamps, one a line, then "end"
+//   stamps                      prints "NOTE VELOCITY STAMP" a line for each, then "end"
 //   sync                        answers "synced" once everything before is sent
 
 #include <jack/jack.h>
@@ -59,12 +59,14 @@ int Process(jack_nframes_t frames, void*) {
         const double now = Now();
         if (nextNoteAt == 0) nextNoteAt = now;
         if (now >= nextNoteAt) {
-            const unsigned char note = static_cast<unsigned char>(48 + notesLeft % 24);
-            const unsigned char on[3] = {0x90, note, 100};
+            // Note and velocity together name the note among the last 3,048.
+            const std::size_t n = stampCount.load();
+            const unsigned char note = static_cast<unsigned char>(48 + (n / 127) % 24);
+            const unsigned char velocity = static_cast<unsigned char>(1 + n % 127);
+            const unsigned char on[3] = {0x90, note, velocity};
             const unsigned char off[3] = {0x80, note, 0};
             jack_midi_event_write(buffer, 0, on, 3);
             jack_midi_event_write(buffer, 0, off, 3);
-            const std::size_t n = stampCount.load();
             if (n < stamps.size()) {
                 stamps[n] = now;
                 stampCount.store(n + 1);
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
             notesInterval = ms / 1000;
             notesLeft = count;
         } else if (first == "stamps") {
-            for (std::size_t i = 0; i < stampCount.load(); ++i) std::printf("%.9f\n", stamps[i]);
+            for (std::size_t i = 0; i < stampCount.load(); ++i)
+                std::printf("%zu %zu %.9f\n", 48 + (i / 127) % 24, 1 + i % 127, stamps[i]);
             std::fflush(stdout);
             stampCount = 0;
             std::cout << "end" << std::endl;

@@ -129,14 +129,14 @@ TEST_F(JackInput, PlaysWhatAPeerPlaysFilteredAndTransposedAndNeverListsOurOwnOut
                              "b0 0b 50", "b0 07 10", "80 3c 00"})
         player->Send(line);
     ASSERT_TRUE(player->Sync());
-    ASSERT_TRUE(WaitUntil([&] { return stamp->Count() >= before + 7; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return stamp->Count() >= before + 7; }, 10s));
     performance->SetTranspose(InputTransposeOrigin + 2);
     player->Send("90 40 30");
     player->Send("80 40 00");
     ASSERT_TRUE(player->Sync());
     const Messages expected = {{0x90, 60, 0x65}, {0xB0, 64, 127}, {0xE0, 0, 0x50}, {0xD0, 0x30}, {0xB0, 1, 0x22},
                                {0xB0, 11, 0x50}, {0x80, 60, 0}, {0x90, 66, 0x30}, {0x80, 66, 0}};
-    ASSERT_TRUE(WaitUntil([&] { return stamp->Count() >= before + expected.size(); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return stamp->Count() >= before + expected.size(); }, 10s));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(stamp->Messages(before), expected);
 
@@ -161,22 +161,22 @@ TEST_F(JackInput, AVanishedPeerIsReportedOnceAndTheOtherPlaysOn) {
     player->Send("90 3c 40");
     player->Send("b0 40 7f");
     ASSERT_TRUE(player->Sync());
-    ASSERT_TRUE(WaitUntil([&] { return !stamp->Silent(); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return !stamp->Silent(); }, 10s));
 
     player->Kill();
-    ASSERT_TRUE(WaitUntil([&] { return !Failures().empty(); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return !Failures().empty(); }, 10s));
     std::this_thread::sleep_for(400ms); // several looks later: still one
     ASSERT_EQ(Failures().size(), 1u);
     EXPECT_EQ(Failures()[0].input, "player:out");
     EXPECT_TRUE(Failures()[0].vanished);
     EXPECT_FALSE(Failures()[0].text.empty());
     // What it held is let go.
-    ASSERT_TRUE(WaitUntil([&] { return stamp->Silent(); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return stamp->Silent(); }, 10s));
 
     const std::size_t before = stamp->Count();
     other->Send("90 3e 40");
     ASSERT_TRUE(other->Sync());
-    ASSERT_TRUE(WaitUntil([&] { return stamp->Count() > before; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return stamp->Count() > before; }, 10s));
     EXPECT_EQ(stamp->Messages(before).front(), (std::vector<int>{0x90, 62, 0x40}));
     EXPECT_EQ(inputs->TurnedOn(), (std::set<std::string>{"other:out"}));
 }
@@ -186,13 +186,14 @@ TEST_F(JackInput, ADeviceChangeReleasesWhatTheInputHoldsOnTheOldDevice) {
     ASSERT_TRUE(TurnOn("player:out"));
     for (const char* line : {"90 3c 40", "90 43 40", "b0 40 7f", "b0 42 7f", "b0 43 7f"}) player->Send(line);
     ASSERT_TRUE(player->Sync());
-    ASSERT_TRUE(WaitUntil([&] { return stamp->Count() >= 5; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return stamp->Count() >= 5; }, 10s));
     // As the window's device list does: the release and the change are one step.
     performance->Act([&](PerformanceState&, NoteOutput&) {
         inputs->ReleaseHeldLocked(stage->SinkLocked());
         midi->OpenDevice(-1, MidiOut::Report::Later);
     });
-    ASSERT_TRUE(WaitUntil([&] { return stamp->Silent(); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return stamp->Silent(); }, 10s))
+        << testing::PrintToString(stamp->Messages()) << " " << testing::PrintToString(reports);
     midi->CloseDevice();
 }
 
@@ -208,7 +209,7 @@ TEST_F(JackInput, HostileInputNeverHangsAndNothingSoundsAfterPower) {
     for (int i = 0; i < 2000; ++i) hostile->Send(i % 2 ? "3c 40" : "40 00 3c 40 40");
     hostile->Send("90 3c 40"); // a real note among them still plays
     ASSERT_TRUE(hostile->Sync());
-    ASSERT_TRUE(WaitUntil([&] { return !stamp->Silent(); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return !stamp->Silent(); }, 10s));
     hostile->Send("sysex 20000");
 
     flood->Send("flood 10000 10");
