@@ -118,6 +118,8 @@ void Form1::StartUp() {
     ReportProblems(LoadKeyMap(keyMap, applicationDirectory));
 
     midi.ListDevices(*ComDevies);
+    // The inputs are read on their own thread, so a box below does not hold them up.
+    inputMenu->Refresh();
     SelectDeviceEntry(0); // with no device at all the list stays empty and nothing opens
 
     for (const std::string& text : LayoutTexts) Combo2->addItem(QString::fromStdString(text));
@@ -130,7 +132,6 @@ void Form1::StartUp() {
     SetTransposeSlider(DefaultTranspose);
     HScroll2->setValue(DefaultVelocity);
     files->OfferRecovery();
-    inputMenu->Refresh();
     startUpDone = true;
 }
 
