@@ -27,6 +27,9 @@ class MidiInputSystem {
 public:
     virtual ~MidiInputSystem() = default;
     virtual std::vector<std::string> ListInputs() = 0;
+    // The same, asked by the look for inputs that have gone rather than by
+    // the user: a system may then leave out what it would have to reconnect.
+    virtual std::vector<std::string> LookAgain() { return ListInputs(); }
     // nullptr with `error` (the system's text) when it cannot be opened.
     virtual std::unique_ptr<MidiInputConnection> Open(const std::string& name, InputReceiver receiver,
                                                       std::string& error) = 0;

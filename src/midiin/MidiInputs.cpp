@@ -207,7 +207,7 @@ void MidiInputs::CloseAllNow() {
 
 void MidiInputs::LookForGoneInputs() {
     if (connected.empty() || !system) return;
-    const std::vector<std::string> names = system->ListInputs();
+    const std::vector<std::string> names = system->LookAgain();
     std::vector<Failure> gone;
     for (const auto& [name, entry] : connected) {
         std::string why = entry.connection->Lost();

@@ -109,11 +109,15 @@ RtMidiInputSystem::~RtMidiInputSystem() {
     if (jack) jack_client_close(jack);
 }
 
-std::vector<std::string> RtMidiInputSystem::ListInputs() {
+std::vector<std::string> RtMidiInputSystem::ListInputs() { return List(true); }
+
+std::vector<std::string> RtMidiInputSystem::LookAgain() { return List(false); }
+
+std::vector<std::string> RtMidiInputSystem::List(bool mayConnect) {
     std::vector<std::string> names = ListAlsa();
     isJack.clear();
     for (const std::string& name : names) isJack[name] = false;
-    for (std::string& name : ListJack()) {
+    for (std::string& name : ListJack(mayConnect)) {
         isJack.emplace(name, true);
         names.push_back(std::move(name));
     }
@@ -136,12 +140,13 @@ std::vector<std::string> RtMidiInputSystem::ListAlsa() {
     return names;
 }
 
-bool RtMidiInputSystem::JackReady() {
+bool RtMidiInputSystem::JackReady(bool mayConnect) {
     if (jack && jackStopped && *jackStopped) {
         jack_client_close(jack);
         jack = nullptr;
     }
     if (jack) return true;
+    if (!mayConnect) return false;
     jackStopped = std::make_shared<std::atomic<bool>>(false);
     jack = jack_client_open(ClientName, JackNoStartServer, nullptr);
     if (!jack) return false;
@@ -154,9 +159,9 @@ bool RtMidiInputSystem::JackReady() {
     return true;
 }
 
-std::vector<std::string> RtMidiInputSystem::ListJack() {
+std::vector<std::string> RtMidiInputSystem::ListJack(bool mayConnect) {
     std::vector<std::string> names;
-    if (!JackReady()) return names;
+    if (!JackReady(mayConnect)) return names;
     const char** ports = jack_get_ports(jack, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
     for (const char** port = ports; port && *port; ++port) {
         if (!OwnJackClient(ClientOf(*port))) names.emplace_back(*port);
@@ -174,7 +179,7 @@ std::unique_ptr<MidiInputConnection> RtMidiInputSystem::Open(const std::string& 
         return nullptr;
     }
     const bool viaJack = found->second;
-    if (viaJack && !JackReady()) {
+    if (viaJack && !JackReady(true)) {
         error = "JACK 服务器未运行";
         return nullptr;
     }

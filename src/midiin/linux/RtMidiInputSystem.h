@@ -21,13 +21,17 @@ public:
     ~RtMidiInputSystem() override;
 
     std::vector<std::string> ListInputs() override;
+    // Never opens a JACK client: after a server has stopped, only the user's
+    // next look at the menu tries again.
+    std::vector<std::string> LookAgain() override;
     std::unique_ptr<MidiInputConnection> Open(const std::string& name, InputReceiver receiver,
                                               std::string& error) override;
 
 private:
     std::vector<std::string> ListAlsa();
-    std::vector<std::string> ListJack();
-    bool JackReady();
+    std::vector<std::string> ListJack(bool mayConnect);
+    std::vector<std::string> List(bool mayConnect);
+    bool JackReady(bool mayConnect);
 
     std::unique_ptr<RtMidiIn> alsaLister;
     // A client with no process callback that lists the server's ports and

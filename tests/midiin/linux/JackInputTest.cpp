@@ -181,6 +181,20 @@ TEST_F(JackInput, AVanishedPeerIsReportedOnceAndTheOtherPlaysOn) {
     EXPECT_EQ(inputs->TurnedOn(), (std::set<std::string>{"other:out"}));
 }
 
+// The server stops under an open input and the open output: one report for
+// the input, and the program goes on (Power closes what is left).
+TEST_F(JackInput, AStoppedServerIsReportedOnceForTheInputAndNothingCrashes) {
+    auto player = StartPeer("player");
+    ASSERT_TRUE(TurnOn("player:out"));
+    server.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return !Failures().empty(); }, 10s));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(Failures().size(), 1u);
+    EXPECT_EQ(Failures()[0].input, "player:out");
+    EXPECT_TRUE(inputs->TurnedOn().empty());
+    Power();
+}
+
 TEST_F(JackInput, ADeviceChangeReleasesWhatTheInputHoldsOnTheOldDevice) {
     auto player = StartPeer("player");
     ASSERT_TRUE(TurnOn("player:out"));
