@@ -115,6 +115,7 @@ void MidiInputs::Run() {
             LookForGoneInputs();
             guard.lock();
             busy = false;
+            jobsDone.notify_all();
             continue;
         }
         std::function<void()> job = std::move(jobs.front());
