@@ -14,6 +14,7 @@ check_installed() {
     "exe  $lib/tonwick                                              the program"
     "link /usr/bin/tonwick                                          the command, a link to the program"
     "file $lib/libtonwick-linux-midi.so                             the MIDI module, beside the program"
+    "file $lib/libtonwick-linux-midi-input.so                       the MIDI input module, beside the program"
     "file $lib/tdhao.txt                                            data: the key map"
     "file $lib/genmidi.txt                                          data: the instrument names"
     "file $lib/haap.txt                                             data: the song"
@@ -44,7 +45,7 @@ check_installed() {
   ((bad == 0)) || fail "files the package promises are missing"
 
   local binary missing
-  for binary in "$lib/tonwick" "$lib/libtonwick-linux-midi.so"; do
+  for binary in "$lib/tonwick" "$lib/libtonwick-linux-midi.so" "$lib/libtonwick-linux-midi-input.so"; do
     missing="$(ldd "$binary" | grep 'not found' || true)"
     [[ -z "$missing" ]] || fail "ldd $binary: $missing"
     echo "ldd $binary: $(ldd "$binary" | wc -l) libraries, all found"

@@ -223,6 +223,37 @@
     </message>
 </context>
 <context>
+    <name>MidiInputMenu</name>
+    <message>
+        <source>JACK 服务器已停止</source>
+        <translation>The JACK server has stopped</translation>
+    </message>
+    <message>
+        <source>MIDI 输入已消失</source>
+        <translation>The MIDI input has gone away</translation>
+    </message>
+    <message>
+        <source>MIDI 输入不可用</source>
+        <translation>MIDI input is not available</translation>
+    </message>
+    <message>
+        <source>MIDI 输入</source>
+        <translation>MIDI Input</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>MIDI 输入 %1 已不可用：%2</source>
+        <translation>The MIDI input %1 is no longer available: %2</translation>
+    </message>
+    <message>
+        <source>无法打开 MIDI 输入 %1：%2</source>
+        <translation>Cannot open the MIDI input %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>ReportedText</name>
     <message>
         <source>没有错误。</source>

@@ -3,6 +3,7 @@
 #include "DeviceCombo.h"
 #include "KeyPreview.h"
 #include "MidiFileMenu.h"
+#include "MidiInputMenu.h"
 #include "MuteStrip.h"
 #include "NoteName.h"
 #include "PianoKeyboard.h"
@@ -56,6 +57,8 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
       Timer2([this] { return songPlayer.SongStep(); }, SongTick) {
     BuildElements();
     files = std::make_unique<MidiFileMenu>(*this, *mnu_File, mnu_Close, midi, performance, this->report);
+    inputMenu = std::make_unique<MidiInputMenu>(*this, midi, performance, this->applicationDirectory, this->report,
+                                                quiet);
     keyPreview = new KeyPreview(this);
     ConnectHandlers();
     // Typed keys land on the board, where Space and Enter press nothing.
@@ -66,6 +69,7 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
 // However the program ends, the device is closed and no note is left hanging;
 // the song's clock stops first, so that nothing strikes after the close.
 Form1::~Form1() {
+    inputMenu.reset();
     files->StopPlaying();
     Timer2.Stop();
     midi.CloseDevice();
@@ -76,6 +80,7 @@ Form1::~Form1() {
 // a handler this end interrupted (a box's loop runs the end's request).
 void Form1::ReleaseDeviceQuietly() {
     quiet = true;
+    inputMenu->Silence();
     files->KeepForRecovery();
     Timer2.Stop();
     midi.CloseDevice();
@@ -113,6 +118,8 @@ void Form1::StartUp() {
     ReportProblems(LoadKeyMap(keyMap, applicationDirectory));
 
     midi.ListDevices(*ComDevies);
+    // The inputs are read on their own thread, so a box below does not hold them up.
+    inputMenu->Refresh();
     SelectDeviceEntry(0); // with no device at all the list stays empty and nothing opens
 
     for (const std::string& text : LayoutTexts) Combo2->addItem(QString::fromStdString(text));
@@ -200,7 +207,10 @@ void Form1::OnDeviceChosen(int index) {
     files->StopPlaying();
     // The item data is the device id, -1 being the built-in synthesizer.
     const auto id = static_cast<std::int16_t>(ComDevies->ItemData(index));
-    performance.Act([&](PerformanceState&, NoteOutput&) { midi.OpenDevice(id, MidiOut::Report::Later); });
+    performance.Act([&](PerformanceState&, NoteOutput&) {
+        inputMenu->ReleaseHeldLocked(); // on the device that sounded it
+        midi.OpenDevice(id, MidiOut::Report::Later);
+    });
 }
 
 void Form1::OnInstrumentChosen(int index) {
@@ -263,6 +273,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // Closing ends the program at once: no song step or poll runs after it.
     Timer1->stop();
     Timer2.Stop();
+    inputMenu->Silence();
     midi.CloseDevice(); // does nothing once the device is closed
     event->accept();
     QCoreApplication::quit();

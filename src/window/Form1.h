@@ -18,6 +18,7 @@
 
 class DeviceCombo;
 class MidiFileMenu;
+class MidiInputMenu;
 class KeyPreview;
 class MuteStrip;
 class PianoKeyboard;
@@ -64,6 +65,8 @@ public:
     bool StartUpDone() const { return startUpDone; }
     // The File menu's recording and MIDI file items.
     MidiFileMenu& Files() { return *files; }
+    // The MIDI 输入 menu and the inputs it turns on.
+    MidiInputMenu& Inputs() { return *inputMenu; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,6 +103,7 @@ private:
     SongPlayer songPlayer{performance, *this};
     SongClock Timer2;
     std::unique_ptr<MidiFileMenu> files;
+    std::unique_ptr<MidiInputMenu> inputMenu;
 
     QLabel* Label3 = nullptr;
     QPushButton* Command2 = nullptr;

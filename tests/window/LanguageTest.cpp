@@ -106,6 +106,8 @@ TEST_F(LanguageFixture, CaptionsMenuAndAccessibleNamesInChineseAsWritten) {
     for (const Texts& t : AccessibleNames) EXPECT_EQ(AccessibleName(t.element), QString::fromUtf8(t.chinese)) << t.element;
     EXPECT_EQ(MenuItem(), QStringLiteral("关闭"));
     EXPECT_EQ(MenuItem("mnu_PlayMidiFile"), QStringLiteral("播放 MIDI 文件…"));
+    EXPECT_EQ(window->findChild<QMenu*>(QStringLiteral("mnu_MidiInput"))->title(), QStringLiteral("MIDI 输入"));
+    EXPECT_EQ(MenuItem("mnu_MidiInputNone"), QStringLiteral("none"));
     EXPECT_EQ(AccessibleDescription("Label1"), QStringLiteral("停止所有正在响的音"));
     EXPECT_EQ(KeyName(25, 36), QStringLiteral("升C4 黑键"));
     EXPECT_EQ(Find<QComboBox>("Combo1")->itemText(5), QStringLiteral("             低音啦6～特高都1"));
@@ -117,6 +119,8 @@ TEST_F(LanguageFixture, CaptionsMenuAndAccessibleNamesInEnglish) {
     for (const Texts& t : AccessibleNames) EXPECT_EQ(AccessibleName(t.element), QString::fromUtf8(t.english)) << t.element;
     EXPECT_EQ(MenuItem(), QStringLiteral("Close"));
     EXPECT_EQ(MenuItem("mnu_PlayMidiFile"), QStringLiteral("Play MIDI File…"));
+    EXPECT_EQ(window->findChild<QMenu*>(QStringLiteral("mnu_MidiInput"))->title(), QStringLiteral("MIDI Input"));
+    EXPECT_EQ(MenuItem("mnu_MidiInputNone"), QStringLiteral("none"));
     EXPECT_EQ(AccessibleDescription("Label1"), QStringLiteral("Stops every sounding note"));
     // The keys' names, which follow the transposition, and the range list.
     EXPECT_EQ(KeyName(25, 36), QStringLiteral("C sharp 4 black key"));

@@ -6,6 +6,9 @@
 // TONWICK_TEST_DRIVER_STAMPS naming one, each short message is written there
 // with the moment it arrived (QueryPerformanceCounter, microseconds).
 //
+// It also offers one MIDI input, "测试键盘 ♫", that plays what a test hands
+// to TestDriverPlayInput, as a keyboard would, through winmm's callback.
+//
 // Wine chooses its sound driver through mmdevapi, so the driver also exports
 // the four audio entry points mmdevapi asks for; it has no audio endpoints.
 
@@ -22,6 +25,11 @@
 #include <string>
 
 #define DRIVER_EXPORT extern "C" __declspec(dllexport)
+
+// winmm's way for a driver to call its client back; MinGW's headers do not
+// declare it, its import library has it.
+extern "C" BOOL WINAPI DriverCallback(DWORD_PTR callback, DWORD flags, HDRVR device, DWORD message, DWORD_PTR user,
+                                      DWORD_PTR param1, DWORD_PTR param2);
 
 namespace {
 
@@ -99,7 +107,77 @@ DWORD GetCaps(UINT id, MIDIOUTCAPSW* caps, DWORD_PTR size) {
     return MMSYSERR_NOERROR;
 }
 
+// The input: what winmm gave when it was opened, and whether it is started.
+struct Input {
+    const wchar_t* name = L"测试键盘 ♫";
+    bool open = false;
+    bool started = false;
+    MIDIOPENDESC desc{};
+    DWORD flags = 0;
+};
+Input input;
+std::mutex inputLock;
+
 } // namespace
+
+DRIVER_EXPORT DWORD WINAPI midMessage(UINT id, UINT message, DWORD_PTR user, DWORD_PTR param1, DWORD_PTR param2) {
+    if (message == DRVM_INIT || message == DRVM_EXIT || message == DRVM_ENABLE || message == DRVM_DISABLE)
+        return MMSYSERR_NOERROR;
+    if (message == MIDM_GETNUMDEVS) return 1;
+    if (id != 0) return MMSYSERR_BADDEVICEID;
+    const std::lock_guard<std::mutex> lock(inputLock);
+    switch (message) {
+    case MIDM_GETDEVCAPS: {
+        MIDIINCAPSW filled{};
+        filled.vDriverVersion = 0x0100;
+        wcsncpy(filled.szPname, input.name, MAXPNAMELEN - 1);
+        std::memcpy(reinterpret_cast<void*>(param1), &filled, param2 < sizeof filled ? param2 : sizeof filled);
+        return MMSYSERR_NOERROR;
+    }
+    case MIDM_OPEN:
+        if (input.open) return MMSYSERR_ALLOCATED;
+        input.open = true;
+        input.desc = *reinterpret_cast<MIDIOPENDESC*>(param1);
+        input.flags = static_cast<DWORD>(param2);
+        *reinterpret_cast<DWORD_PTR*>(user) = id;
+        Log("in open %u", id);
+        DriverCallback(input.desc.dwCallback, HIWORD(input.flags), reinterpret_cast<HDRVR>(input.desc.hMidi), MIM_OPEN,
+                       input.desc.dwInstance, 0, 0);
+        return MMSYSERR_NOERROR;
+    case MIDM_START:
+        input.started = true;
+        Log("in start %u", id);
+        return MMSYSERR_NOERROR;
+    case MIDM_STOP:
+    case MIDM_RESET:
+        input.started = false;
+        return MMSYSERR_NOERROR;
+    case MIDM_CLOSE:
+        input.open = false;
+        input.started = false;
+        Log("in close %u", id);
+        DriverCallback(input.desc.dwCallback, HIWORD(input.flags), reinterpret_cast<HDRVR>(input.desc.hMidi), MIM_CLOSE,
+                       input.desc.dwInstance, 0, 0);
+        return MMSYSERR_NOERROR;
+    default:
+        return MMSYSERR_NOTSUPPORTED;
+    }
+}
+
+// Plays one short message on the input, as a keyboard would: nothing
+// happens unless it is open and started. Returns whether it was delivered.
+DRIVER_EXPORT BOOL WINAPI TestDriverPlayInput(DWORD word) {
+    MIDIOPENDESC desc;
+    DWORD flags;
+    {
+        const std::lock_guard<std::mutex> lock(inputLock);
+        if (!input.open || !input.started) return FALSE;
+        desc = input.desc;
+        flags = input.flags;
+    }
+    return DriverCallback(desc.dwCallback, HIWORD(flags), reinterpret_cast<HDRVR>(desc.hMidi), MIM_DATA,
+                          desc.dwInstance, word, GetTickCount());
+}
 
 DRIVER_EXPORT LRESULT CALLBACK DriverProc(DWORD_PTR, HDRVR, UINT message, LPARAM, LPARAM) {
     switch (message) {
