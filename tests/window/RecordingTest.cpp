@@ -273,6 +273,7 @@ TEST_F(RecordingFixture, AfterAQuietEndPlayAndRecordDoNothingAlsoFromTheirDialog
 // A recovery file that cannot be read is kept under a name with the time,
 // and one box says where; nothing becomes the take.
 TEST_F(RecordingFixture, AnUnreadableRecoveryFileIsMovedAsideWithOneBox) {
+    std::filesystem::remove_all(RecoveryFolder());
     std::filesystem::create_directories(RecoveryFolder());
     const QString folder = QString::fromStdU16String(RecoveryFolder().u16string());
     WriteFile(folder + "/recovered-performance.mid", "MThd broken");
@@ -300,6 +301,7 @@ TEST_F(RecordingFixture, JournalChild) {
 // A program killed in the middle of a take (SIGKILL, no chance to save):
 // the next start offers what was played up to its last half second.
 TEST_F(RecordingFixture, ATakeKilledMidwayIsOfferedAtTheNextStart) {
+    std::filesystem::remove_all(RecoveryFolder());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TONWICK_TEST_HOME", home);

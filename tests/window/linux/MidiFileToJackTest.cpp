@@ -131,8 +131,10 @@ TEST_F(WindowFixture, AFileStoppedMidwayLeavesThePianoAsTheListShowsIt) {
 
     auto* board = Find<PianoKeyboard>("Picture1");
     QTest::mouseClick(board, Qt::LeftButton, {}, PianoKeyboard::KeyRect(12).center());
-    const auto next = capture.Receive(1, std::chrono::seconds(5));
-    ASSERT_EQ(next.size(), 1u);
-    EXPECT_EQ(next[0][0], 0x90);
+    // A strike: the last key's note-off, then the note-on, both on channel 1.
+    const auto next = capture.Receive(2, std::chrono::seconds(5));
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_EQ(next[0][0], 0x80);
+    EXPECT_EQ(next[1][0], 0x90);
     EXPECT_TRUE(messages.empty());
 }
