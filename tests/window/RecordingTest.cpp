@@ -327,3 +327,26 @@ TEST_F(RecordingFixture, ATakeKilledMidwayIsOfferedAtTheNextStart) {
     answer = QMessageBox::Discard;
     window->close();
 }
+
+// A take that reaches the limit stops with one box, keeps what it has, and
+// what it has is saved and played back like any file.
+TEST_F(RecordingFixture, ATakeAtTheLimitStopsWithOneBoxAndIsSavedAndPlayedBack) {
+    OpenWithDialogs();
+    Files().RecordAction()->trigger();
+    Recorder& recorder = Files().Recording();
+    for (std::size_t i = 0; i < midi_file_limits::MaxTakeMessages + 100; ++i)
+        recorder.Sent(i % 2 ? 0x80 : 0x90, static_cast<std::uint8_t>(i % 128), i % 2 ? 0 : 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(Files().RecordAction()->isChecked());
+    EXPECT_EQ(recorder.Messages().Count(), midi_file_limits::MaxTakeMessages);
+
+    messages.clear();
+    saveName = Scratch("long");
+    ASSERT_TRUE(Files().SavePerformance());
+    Files().PlayFile(Scratch("long.mid"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(Files().PlayingFile());
+    Files().StopAction()->trigger();
+}
