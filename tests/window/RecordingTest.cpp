@@ -262,7 +262,9 @@ TEST_F(RecordingFixture, AfterAQuietEndPlayAndRecordDoNothingAlsoFromTheirDialog
         const std::size_t callsAfterEnd = platform.calls.size();
         EXPECT_FALSE(Files().PlayingFile());
         EXPECT_FALSE(Files().Recording().Recording());
-        if (!endsInTheDialog) EXPECT_EQ(callsAfterEnd, 0u);
+        if (!endsInTheDialog) {
+            EXPECT_EQ(callsAfterEnd, 0u);
+        }
         EXPECT_TRUE(messages.empty());
         whileDialogShows = nullptr;
         window.reset();
