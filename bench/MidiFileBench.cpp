@@ -6,11 +6,13 @@
 // The file: a note-on and note-off on channel 2 every 5 ms, a chord of four
 // every 100 ms on channel 3, a tempo change every second. Each file message's
 // error is taken against the player's start (its first message) plus its
-// time; the song's steps against the first step's 150 ms grid. Prints
-// "name value" lines.
+// time; the song's steps against the first step's 150 ms grid; as the
+// reference, the same precise wait with nothing to do (the system's timer
+// floor, 1000 wakes 5 ms apart). Prints "name value" lines.
 
 #include "Form1.h"
 #include "MidiFileMenu.h"
+#include "PreciseWait.h"
 #include "RecordingMidiPlatform.h"
 #include "StandardMidiFileWriter.h"
 #include "WholeFile.h"
@@ -21,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -65,6 +68,22 @@ std::vector<MidiFileEvent> BenchFile(int seconds) {
     std::stable_sort(events.begin(), events.end(),
                      [](const MidiFileEvent& a, const MidiFileEvent& b) { return a.microseconds < b.microseconds; });
     return events;
+}
+
+// The reference: the same precise wait with nothing to do, 5 ms apart on a
+// grid, on this system in this run; how late each wake is.
+std::vector<double> TimerFloor(int waits) {
+    PreciseWait wait;
+    wait.BeginFineWaits();
+    std::vector<double> late;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= waits; ++i) {
+        const auto deadline = start + std::chrono::milliseconds(5 * i);
+        wait.Until(deadline);
+        late.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - deadline).count());
+    }
+    wait.EndFineWaits();
+    return late;
 }
 
 } // namespace
@@ -135,6 +154,7 @@ int main(int argc, char** argv) {
     }
     Print("file", fileErrors);
     Print("song", songErrors);
+    Print("timer_floor", TimerFloor(1000));
     std::printf("file_messages_expected %zu\n", file.size());
     return 0;
 }

@@ -17,7 +17,8 @@ export JACK_NO_START_SERVER=1
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONWICK_SANITIZE_THREAD=ON \
   -DTONWICK_PROGRAM_ONLY=OFF -DTONWICK_BENCHMARKS=OFF
 cmake --build "$dir" --parallel "$(nproc)" --target clock_tests performance_tests midi_out_tests \
-  midifile_tests synth_tests midi_linux_tests midi_linux_background_tests midi_linux_jack_tests \
+  midifile_tests midifile_sound_tests recording_tests synth_tests midi_linux_tests \
+  midi_linux_background_tests midi_linux_jack_tests \
   window_tests window_jack_tests
 # The Linux platform's and the synthesizer's tests by suite (midi_linux_tests,
 # _background_tests, _jack_tests, synth_tests), the others by prefix.
@@ -34,5 +35,5 @@ heard='JackIntegration\.(PortReceivesExactBytes|MidiOutListsOpensPlays)'
 heard+='|BackgroundOpen\.(StateSentBeforeThePortIsReady|QuickChoicesEndWithTheLast)'
 heard+='|window\.WindowFixture\.PortStartedAfterStartUpIsListed'
 ctest --test-dir "$dir" --output-on-failure --timeout 300 \
-  -R "^(clock|performance|midifile|window)\\.|^(MidiOut|DeferredMidiPlatform)|^([A-Za-z]+/)?($platform)" \
+  -R "^(clock|performance|midifile|recording|window)\\.|^(MidiOut|DeferredMidiPlatform)|^([A-Za-z]+/)?($platform)" \
   -E "^program\\.|^($heard)"

@@ -128,8 +128,8 @@
         <translation>Cannot play the MIDI file %1: %2</translation>
     </message>
     <message>
-        <source>文件大于 16 MB</source>
-        <translation>the file is larger than 16 MB</translation>
+        <source>文件大于 24 MB</source>
+        <translation>the file is larger than 24 MB</translation>
     </message>
     <message>
         <source>不是 MIDI 文件</source>
@@ -160,12 +160,24 @@
         <translation>the file&apos;s tempo is 0</translation>
     </message>
     <message>
-        <source>文件的事件多于 2000000 个</source>
-        <translation>the file has more than 2000000 events</translation>
+        <source>文件的事件多于 3000000 个</source>
+        <translation>the file has more than 3000000 events</translation>
     </message>
     <message>
         <source>文件长于 24 小时</source>
         <translation>the file is longer than 24 hours</translation>
+    </message>
+    <message>
+        <source>%1 已存在。要替换它吗？</source>
+        <translation>%1 already exists. Do you want to replace it?</translation>
+    </message>
+    <message>
+        <source>上次结束时留下的演奏无法读取，已保留为 %1。</source>
+        <translation>The performance the last run left behind cannot be read; it was kept as %1.</translation>
+    </message>
+    <message>
+        <source>录制已达到上限（%1 条消息或 24 小时），已停止；录下的演奏都保留着。</source>
+        <translation>The recording reached its limit (%1 messages or 24 hours) and stopped; everything recorded is kept.</translation>
     </message>
     <message>
         <source>上次结束时未保存的演奏已恢复，可用“保存演奏…”保存。</source>

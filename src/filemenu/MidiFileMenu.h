@@ -3,16 +3,20 @@
 #include "MidiFilePlayer.h"
 #include "MidiFileReader.h"
 #include "Recorder.h"
+#include "TakeJournal.h"
 
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 class MidiOut;
 class QAction;
+class QLockFile;
 class QMainWindow;
 class QMenu;
 class QTimer;
@@ -30,6 +34,8 @@ public:
         std::function<QString()> openName;
         // Save, Discard or Cancel.
         std::function<QMessageBox::StandardButton()> askUnsaved;
+        // Whether the existing file of this name may be replaced.
+        std::function<bool(const QString& name)> askReplace;
     };
 
     MidiFileMenu(QMainWindow& window, QMenu& menu, QAction* before, MidiOut& midi, SharedPerformance& performance,
@@ -54,10 +60,14 @@ public:
     // no Qt call (the display may be gone); an unsaved recording goes to the
     // recovery file.
     void KeepForRecovery();
-    // At start-up: a recording the last run left behind becomes the unsaved
-    // recording again, with one box saying so.
+    // At start-up: a recording a last run left behind (at its end, or in its
+    // journal when it crashed) becomes the unsaved recording again, with one
+    // box saying so.
     void OfferRecovery();
     std::filesystem::path RecoveryPath() const { return recoveryPath; }
+    std::filesystem::path JournalPath() const { return journalPath; }
+    // Brings the journal of an unsaved take up to date (also every 500 ms).
+    void KeepJournal();
 
     // The menu items' handlers.
     void ToggleRecording(bool on);
@@ -70,6 +80,9 @@ private:
     void UpdateState();
     QString Title() const;
     QString ProblemText(const MidiFileContent& content) const;
+    void MoveAside(const std::filesystem::path& path);
+    void TellLimitReached();
+    static QString LockOf(const std::filesystem::path& journalFile);
 
     QMainWindow& window;
     MidiOut& midi;
@@ -77,6 +90,8 @@ private:
     Reporter report;
     Dialogs dialogs;
     Recorder recorder;
+    // The bank (high byte) and program the window last sent on channel 0.
+    std::atomic<unsigned> keysInstrument = 0;
     MidiFilePlayer player;
     QAction* record = nullptr;
     QAction* save = nullptr;
@@ -84,6 +99,12 @@ private:
     QAction* stop = nullptr;
     QTimer* titleTimer = nullptr;
     QString baseTitle;
+    std::filesystem::path recoveryFolder;
     std::filesystem::path recoveryPath;
+    std::filesystem::path journalPath;
+    TakeJournal journal;
+    std::unique_ptr<QLockFile> journalLock;
+    unsigned journalGeneration = 0;
+    QTimer* journalTimer = nullptr;
     bool endedQuietly = false;
 };

@@ -7,7 +7,19 @@ namespace {
 constexpr std::uint8_t NoteOff = 0x80;
 constexpr std::uint8_t NoteOn = 0x90;
 constexpr std::uint8_t ControlChange = 0xB0;
+constexpr std::uint8_t ProgramChange = 0xC0;
+constexpr std::uint8_t PitchBend = 0xE0;
+constexpr std::uint8_t BankSelect = 0;
+constexpr std::uint8_t Volume = 7;
+constexpr std::uint8_t Pan = 10;
+constexpr std::uint8_t Sustain = 64;
+constexpr std::uint8_t Sostenuto = 66;
+constexpr std::uint8_t Soft = 67;
+constexpr std::uint8_t ResetAllControllers = 121;
 constexpr std::uint8_t AllNotesOff = 123;
+// General MIDI's values at power-on for what Reset All Controllers leaves.
+constexpr std::uint8_t DefaultVolume = 100;
+constexpr std::uint8_t CentrePan = 64;
 
 // The first message's deadline lies this far ahead, so that starting the
 // thread does not make it late against the ones after it.
@@ -17,7 +29,8 @@ std::size_t Bit(int channel, int note) { return static_cast<std::size_t>(channel
 
 } // namespace
 
-MidiFilePlayer::MidiFilePlayer(Send send, Ended ended) : send(std::move(send)), ended(std::move(ended)) {}
+MidiFilePlayer::MidiFilePlayer(Send send, Ended ended, KeysInstrument keysInstrument)
+    : send(std::move(send)), ended(std::move(ended)), keysInstrument(std::move(keysInstrument)) {}
 
 MidiFilePlayer::~MidiFilePlayer() { Stop(); }
 
@@ -26,6 +39,8 @@ void MidiFilePlayer::Play(std::vector<MidiFileEvent> file) {
     messages = std::move(file);
     sounding.reset();
     channelsUsed.reset();
+    programsChanged.reset();
+    volumeOrPanChanged.reset();
     wait = std::make_unique<PreciseWait>();
     playing = true;
     thread = std::thread(&MidiFilePlayer::Run, this, Clock::now() + StartLead);
@@ -69,20 +84,54 @@ void MidiFilePlayer::Track(const MidiFileEvent& message) {
     switch (message.status & 0xF0) {
     case NoteOn: sounding.set(Bit(channel, message.data1), message.data2 != 0); break;
     case NoteOff: sounding.reset(Bit(channel, message.data1)); break;
+    case ProgramChange: programsChanged.set(static_cast<std::size_t>(channel)); break;
+    case ControlChange:
+        if (message.data1 == BankSelect) programsChanged.set(static_cast<std::size_t>(channel));
+        if (message.data1 == Volume || message.data1 == Pan) volumeOrPanChanged.set(static_cast<std::size_t>(channel));
+        break;
     default: break;
     }
 }
 
+// Puts every channel the file touched back as the program keeps it: notes
+// off, then the pedals up (a note-off under a held pedal rings on), the
+// controllers reset, the bend centred, All Notes Off for notes the file
+// never ended itself; then the keys' instrument on channel 0.
 void MidiFilePlayer::Release() {
+    if (channelsUsed.none()) return;
     std::vector<MidiFileEvent> release;
+    const auto add = [&](int status, int data1, int data2) {
+        release.push_back({0, static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(data1),
+                           static_cast<std::uint8_t>(data2)});
+    };
     for (int channel = 0; channel < 16; ++channel)
         for (int note = 0; note < 128; ++note)
-            if (sounding.test(Bit(channel, note)))
-                release.push_back({0, static_cast<std::uint8_t>(NoteOff | channel), static_cast<std::uint8_t>(note), 0});
-    for (int channel = 0; channel < 16; ++channel)
-        if (channelsUsed.test(static_cast<std::size_t>(channel)))
-            release.push_back({0, static_cast<std::uint8_t>(ControlChange | channel), AllNotesOff, 0});
+            if (sounding.test(Bit(channel, note))) add(NoteOff | channel, note, 0);
+    for (int channel = 0; channel < 16; ++channel) {
+        const auto index = static_cast<std::size_t>(channel);
+        if (!channelsUsed.test(index)) continue;
+        for (const std::uint8_t pedal : {Sustain, Sostenuto, Soft}) add(ControlChange | channel, pedal, 0);
+        add(ControlChange | channel, ResetAllControllers, 0);
+        add(PitchBend | channel, 0, 0x40);
+        if (volumeOrPanChanged.test(index)) {
+            add(ControlChange | channel, Volume, DefaultVolume);
+            add(ControlChange | channel, Pan, CentrePan);
+        }
+        add(ControlChange | channel, AllNotesOff, 0);
+        // Channels the keys never play get General MIDI's first program back.
+        if (channel != 0 && programsChanged.test(index)) {
+            add(ControlChange | channel, BankSelect, 0);
+            add(ProgramChange | channel, 0, 0);
+        }
+    }
+    if (keysInstrument) {
+        const Instrument keys = keysInstrument();
+        add(ControlChange, BankSelect, keys.bank);
+        add(ProgramChange, keys.program, 0);
+    }
     sounding.reset();
     channelsUsed.reset();
-    if (!release.empty()) send(release);
+    programsChanged.reset();
+    volumeOrPanChanged.reset();
+    send(release);
 }

@@ -36,11 +36,21 @@ struct MidiFileContent {
 
 // Hard limits for files from anywhere: beyond them a file is refused rather
 // than read, so that no file can take the memory, the time or the length of
-// a night.
+// a night. The recorder stops a take before it would make a file past them
+// (MaxTakeMessages), so every take the program records it also plays back.
+// An evening of busy playing is under a million messages (40 a second for
+// six hours); the mute strip sweeps up to about 3,900 a second, so the
+// limit leaves room for some nine minutes of sweeping on top.
 namespace midi_file_limits {
-inline constexpr std::uintmax_t MaxFileBytes = 16u * 1024u * 1024u;
-inline constexpr std::size_t MaxEvents = 2'000'000; // every event, meta and SysEx too
+inline constexpr std::size_t MaxEvents = 3'000'000; // every event, meta and SysEx too
+// A written message takes at most 7 bytes (a 4-byte delta, 3 bytes of
+// message): MaxEvents of them fit with room for the headers.
+inline constexpr std::uintmax_t MaxFileBytes = 24u * 1024u * 1024u;
 inline constexpr std::int64_t MaxMicroseconds = 24ll * 3600 * 1'000'000;
+// What a take may hold: the file adds a tempo, End of Track and a note-off
+// for each note still sounding (16 channels of 128).
+inline constexpr std::size_t MaxTakeMessages = MaxEvents - 2 - 16 * 128;
+inline constexpr std::int64_t MaxTakeMicroseconds = MaxMicroseconds;
 } // namespace midi_file_limits
 
 MidiFileContent ReadStandardMidiFile(std::span<const std::uint8_t> bytes);

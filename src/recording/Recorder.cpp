@@ -10,39 +10,58 @@ constexpr std::uint8_t BankSelect = 0;
 
 void Recorder::Sent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
     const Clock::time_point now = Clock::now();
-    const std::lock_guard guard(lock);
-    if (!instrumentsKnown) {
-        bank.fill(-1);
-        program.fill(-1);
-        instrumentsKnown = true;
+    std::function<void()> tell;
+    {
+        const std::lock_guard guard(lock);
+        if (!instrumentsKnown) {
+            bank.fill(-1);
+            program.fill(-1);
+            instrumentsKnown = true;
+        }
+        const int channel = status & 0x0F;
+        if ((status & 0xF0) == ControlChange && data1 == BankSelect) bank[channel] = data2;
+        if ((status & 0xF0) == ProgramChange) program[channel] = data1;
+        if (recording) Add(now, status, data1, data2);
+        if (limitReached) {
+            limitReached = false;
+            tell = limitTold;
+        }
     }
-    const int channel = status & 0x0F;
-    if ((status & 0xF0) == ControlChange && data1 == BankSelect) bank[channel] = data2;
-    if ((status & 0xF0) == ProgramChange) program[channel] = data1;
-    if (recording) Add(now, status, data1, data2);
+    if (tell) tell();
+}
+
+void Recorder::SetLimitReached(std::function<void()> told) {
+    const std::lock_guard guard(lock);
+    limitTold = std::move(told);
 }
 
 void Recorder::Add(Clock::time_point now, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
-    take.push_back({micros, status, data1, data2});
+    // At the limit the take ends with what it has: one message more would
+    // make a file the reader refuses.
+    if (micros > midi_file_limits::MaxTakeMicroseconds || !take.Append({micros, status, data1, data2})) {
+        recording = false;
+        limitReached = true;
+        return;
+    }
     unsaved = true;
 }
 
 void Recorder::Start() {
     const std::lock_guard guard(lock);
-    take.clear();
-    take.shrink_to_fit();
+    take.Clear();
+    ++generation;
     unsaved = false;
+    limitReached = false;
     recording = true;
     start = Clock::now();
     if (!instrumentsKnown) return;
     for (int channel = 0; channel < 16; ++channel) {
         const auto ch = static_cast<std::uint8_t>(channel);
         if (bank[channel] >= 0)
-            take.push_back({0, static_cast<std::uint8_t>(ControlChange | ch), BankSelect,
-                            static_cast<std::uint8_t>(bank[channel])});
+            take.Append({0, static_cast<std::uint8_t>(ControlChange | ch), BankSelect, static_cast<std::uint8_t>(bank[channel])});
         if (program[channel] >= 0)
-            take.push_back({0, static_cast<std::uint8_t>(ProgramChange | ch), static_cast<std::uint8_t>(program[channel]), 0});
+            take.Append({0, static_cast<std::uint8_t>(ProgramChange | ch), static_cast<std::uint8_t>(program[channel]), 0});
     }
 }
 
@@ -62,9 +81,17 @@ std::chrono::milliseconds Recorder::Elapsed() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
-std::vector<MidiFileEvent> Recorder::Take() const {
+Recorder::View Recorder::Messages() const {
     const std::lock_guard guard(lock);
-    return {take.begin(), take.end()};
+    return {take, take.Count()};
+}
+
+std::vector<MidiFileEvent> Recorder::Take() const {
+    const View view = Messages();
+    std::vector<MidiFileEvent> copy;
+    copy.reserve(view.Count());
+    for (std::size_t i = 0; i < view.Count(); ++i) copy.push_back(view.At(i));
+    return copy;
 }
 
 bool Recorder::Unsaved() const {
@@ -81,13 +108,22 @@ void Recorder::Discard() {
     const std::lock_guard guard(lock);
     recording = false;
     unsaved = false;
-    take.clear();
-    take.shrink_to_fit();
+    ++generation;
+    take.Clear();
 }
 
-void Recorder::Restore(std::vector<MidiFileEvent> messages) {
+bool Recorder::Restore(const std::vector<MidiFileEvent>& messages) {
+    if (messages.size() > TakeStore::Capacity) return false;
     const std::lock_guard guard(lock);
     recording = false;
-    take.assign(messages.begin(), messages.end());
-    unsaved = !take.empty();
+    ++generation;
+    take.Clear();
+    for (const MidiFileEvent& message : messages) take.Append(message);
+    unsaved = !messages.empty();
+    return true;
+}
+
+unsigned Recorder::Generation() const {
+    const std::lock_guard guard(lock);
+    return generation;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MidiFileEvent.h"
+#include "MidiMessages.h"
 
 #include <cstdint>
 #include <span>
@@ -16,5 +17,7 @@ inline constexpr std::int64_t MicrosecondsPerTick = MicrosecondsPerQuarter / Tic
 } // namespace midi_file_timing
 
 // A Standard MIDI File, format 0, one track: the tempo, the messages in
-// their order, End of Track. Times must not go backwards.
+// their order, a note-off for every note still sounding at the last
+// message's time, End of Track. Times must not go backwards.
+std::string StandardMidiFile(const MidiMessages& messages);
 std::string StandardMidiFile(std::span<const MidiFileEvent> messages);

@@ -1,8 +1,5 @@
 #include "MidiFilePlayer.h"
 #include "MidiFileReader.h"
-#include "Recorder.h"
-#include "StandardMidiFileWriter.h"
-#include "WholeFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -116,70 +113,6 @@ TEST(MidiFileReader, RefusesMoreEventsThanItsLimitAndFilesLargerThanItsLimit) {
               MidiFileProblem::TooLarge);
 }
 
-TEST(MidiFileWriter, WritesWhatTheReaderReadsBackWithinAQuarterMillisecond) {
-    const std::vector<MidiFileEvent> take = {{0, 0xB0, 0, 0},           {0, 0xC0, 44, 0},
-                                             {1234, 0x90, 60, 100},     {1249, 0x80, 60, 0},
-                                             {3'600'000'321, 0x9F, 127, 1}, {3'600'000'400, 0xEF, 0x12, 0x34}};
-    const std::string file = StandardMidiFile(take);
-    EXPECT_EQ(file.substr(0, 4), "MThd");
-    EXPECT_EQ(file.substr(file.size() - 4), EndOfTrack);
-    const MidiFileContent content = Read(file);
-    ASSERT_EQ(content.problem, MidiFileProblem::None);
-    ASSERT_EQ(content.events.size(), take.size());
-    for (std::size_t i = 0; i < take.size(); ++i) {
-        EXPECT_NEAR(content.events[i].microseconds, take[i].microseconds, 250) << i;
-        EXPECT_EQ(content.events[i].status, take[i].status) << i;
-        EXPECT_EQ(content.events[i].data1, take[i].data1) << i;
-        EXPECT_EQ(content.events[i].data2, take[i].data2) << i;
-    }
-}
-
-TEST(WholeFile, WritesUnderAChineseNameAndLeavesTheTargetAloneOnFailure) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"录音测试";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path target = folder / u8"演奏.mid";
-    ASSERT_FALSE(WriteWholeFile(target, "first"));
-    {
-        // Closed before the folder goes: Windows removes no open file.
-        std::ifstream in(target, std::ios::binary);
-        const std::string read((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(read, "first");
-    }
-    const auto failure = WriteWholeFile(folder / "missing" / "x.mid", "second");
-    ASSERT_TRUE(failure);
-    EXPECT_FALSE(failure->empty());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1); // no temporary left
-    std::filesystem::remove_all(folder);
-}
-
-TEST(Recorder, BeginsWithTheInstrumentInForceAndKeepsOnlyWhatIsSentWhileOn) {
-    Recorder recorder;
-    recorder.Sent(0xB0, 0, 3);
-    recorder.Sent(0xC0, 44, 0);
-    recorder.Sent(0x90, 60, 100); // before the take
-    EXPECT_FALSE(recorder.Unsaved());
-    recorder.Start();
-    EXPECT_FALSE(recorder.Unsaved()); // the instrument alone is nothing to save
-    recorder.Sent(0x90, 61, 100);
-    recorder.Stop();
-    recorder.Sent(0x80, 61, 0); // after it
-    const auto take = recorder.Take();
-    ASSERT_EQ(take.size(), 3u);
-    EXPECT_EQ(take[0], (MidiFileEvent{0, 0xB0, 0, 3}));
-    EXPECT_EQ(take[1], (MidiFileEvent{0, 0xC0, 44, 0}));
-    EXPECT_EQ(take[2].status, 0x90);
-    EXPECT_EQ(take[2].data1, 61);
-    EXPECT_TRUE(recorder.Unsaved());
-    recorder.MarkSaved();
-    EXPECT_FALSE(recorder.Unsaved());
-    recorder.Restore({{5, 0x90, 1, 2}});
-    EXPECT_TRUE(recorder.Unsaved());
-    recorder.Discard();
-    EXPECT_FALSE(recorder.Unsaved());
-    EXPECT_TRUE(recorder.Take().empty());
-}
-
 namespace {
 
 struct Sink {
@@ -196,7 +129,8 @@ struct Sink {
                               const std::lock_guard guard(lock);
                               ended = true;
                               changed.notify_all();
-                          }};
+                          },
+                          [] { return MidiFilePlayer::Instrument{2, 44}; }};
     template <class Done> bool WaitFor(Done done) {
         std::unique_lock guard(lock);
         return changed.wait_for(guard, std::chrono::seconds(10), [&] { return done(); });
@@ -215,29 +149,56 @@ std::vector<std::uint8_t> Statuses(const std::vector<MidiFileEvent>& events) {
 
 } // namespace
 
-TEST(MidiFilePlayer, StopReleasesEverySoundingNoteThenAllNotesOffOnEachChannelUsed) {
+// What a file changed is put back on every channel it used: its notes off,
+// then the pedals up, the controllers reset, the bend centred, All Notes
+// Off; volume and pan where it set them, the first program on channels other
+// than the keys'; then the keys' instrument on channel 0.
+TEST(MidiFilePlayer, StopPutsBackWhatTheFileChangedOnEveryChannelItUsed) {
     Sink sink;
-    sink.player.Play({{0, 0x90, 60, 100}, {0, 0x93, 64, 100}, {0, 0x93, 65, 100}, {1000, 0x83, 65, 0},
+    sink.player.Play({{0, 0x90, 60, 100}, {0, 0xB0, 64, 127}, {0, 0xE0, 0, 0x70}, {0, 0xC3, 40, 0},
+                      {0, 0x93, 64, 100}, {0, 0x93, 65, 100}, {0, 0xB3, 7, 30}, {1000, 0x83, 65, 0},
                       {3'600'000'000, 0x90, 70, 1}});
-    ASSERT_TRUE(sink.WaitFor([&] { return sink.sent.size() == 4; }));
+    ASSERT_TRUE(sink.WaitFor([&] { return sink.sent.size() == 8; }));
     EXPECT_TRUE(sink.player.Playing());
     sink.player.Stop();
     EXPECT_FALSE(sink.player.Playing());
     const auto sent = sink.Sent();
-    ASSERT_EQ(sent.size(), 8u);
-    EXPECT_THAT(std::vector(sent.begin() + 4, sent.end()),
-                ElementsAre(MidiFileEvent{0, 0x80, 60, 0}, MidiFileEvent{0, 0x83, 64, 0}, MidiFileEvent{0, 0xB0, 123, 0},
-                            MidiFileEvent{0, 0xB3, 123, 0}));
+    const auto restored = std::vector(sent.begin() + 8, sent.end());
+    EXPECT_THAT(restored, ElementsAre(MidiFileEvent{0, 0x80, 60, 0}, MidiFileEvent{0, 0x83, 64, 0},
+                                      // channel 0
+                                      MidiFileEvent{0, 0xB0, 64, 0}, MidiFileEvent{0, 0xB0, 66, 0},
+                                      MidiFileEvent{0, 0xB0, 67, 0}, MidiFileEvent{0, 0xB0, 121, 0},
+                                      MidiFileEvent{0, 0xE0, 0, 0x40}, MidiFileEvent{0, 0xB0, 123, 0},
+                                      // channel 3: volume and pan, its program
+                                      MidiFileEvent{0, 0xB3, 64, 0}, MidiFileEvent{0, 0xB3, 66, 0},
+                                      MidiFileEvent{0, 0xB3, 67, 0}, MidiFileEvent{0, 0xB3, 121, 0},
+                                      MidiFileEvent{0, 0xE3, 0, 0x40}, MidiFileEvent{0, 0xB3, 7, 100},
+                                      MidiFileEvent{0, 0xB3, 10, 64}, MidiFileEvent{0, 0xB3, 123, 0},
+                                      MidiFileEvent{0, 0xB3, 0, 0}, MidiFileEvent{0, 0xC3, 0, 0},
+                                      // the keys' instrument
+                                      MidiFileEvent{0, 0xB0, 0, 2}, MidiFileEvent{0, 0xC0, 44, 0}));
     EXPECT_FALSE(sink.ended);
 }
 
-TEST(MidiFilePlayer, PlaysToTheEndInOrderAndReleasesWhatTheFileLeftOn) {
+TEST(MidiFilePlayer, PlaysToTheEndInOrderAndPutsBackWhatTheFileLeft) {
     Sink sink;
     sink.player.Play({{0, 0x95, 60, 100}, {2000, 0x95, 62, 100}, {4000, 0x85, 60, 0}});
     ASSERT_TRUE(sink.WaitFor([&] { return sink.ended; }));
     EXPECT_FALSE(sink.player.Playing());
-    EXPECT_THAT(Statuses(sink.Sent()), ElementsAre(0x95, 0x95, 0x85, 0x85, 0xB5));
-    EXPECT_EQ(sink.Sent()[3].data1, 62);
+    const auto sent = sink.Sent();
+    std::vector<std::uint8_t> statuses = Statuses(sent);
+    statuses.resize(4);
+    EXPECT_THAT(statuses, ElementsAre(0x95, 0x95, 0x85, 0x85));
+    EXPECT_EQ(sent[3].data1, 62);
+    EXPECT_EQ(sent.back(), (MidiFileEvent{0, 0xC0, 44, 0}));
+    const std::size_t count = sent.size();
     sink.player.Stop(); // after the end: nothing more
-    EXPECT_EQ(sink.Sent().size(), 5u);
+    EXPECT_EQ(sink.Sent().size(), count);
+}
+
+TEST(MidiFilePlayer, AFileStoppedBeforeItsFirstMessageSendsNothing) {
+    Sink sink;
+    sink.player.Play({{3'600'000'000, 0x90, 70, 1}});
+    sink.player.Stop();
+    EXPECT_TRUE(sink.Sent().empty());
 }

@@ -4,10 +4,12 @@
 #include "PianoKeyboard.h"
 #include "WindowFixture.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QWindow>
 
 #include <filesystem>
+#include <functional>
 
 // The window with its File menu's dialogs answered by the test: the save
 // dialog's name, the open dialog's name and the unsaved-recording question.
@@ -16,21 +18,44 @@ struct RecordingFixture : WindowFixture {
     QString openName;
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     int questions = 0;
+    QStringList replaceAsked;
+    bool replace = false;
+    // Runs while a dialog is up, as its event loop would run a request.
+    std::function<void()> whileDialogShows;
+
+    QString home;
 
     void SetUp() override {
         WindowFixture::SetUp();
-        // The recovery file goes to a test folder, not the user's.
+        // The recovery files go to a test folder, not the user's, and one of
+        // this test's own (a test run as a child shares its parent's).
+        home = qEnvironmentVariableIsSet("TONWICK_TEST_HOME") ? qEnvironmentVariable("TONWICK_TEST_HOME")
+                                                              : directory.filePath(QStringLiteral("home"));
+        QDir().mkpath(home);
+        qputenv("HOME", home.toLocal8Bit());
         QStandardPaths::setTestModeEnabled(true);
+    }
+
+    std::filesystem::path RecoveryFolder() const {
+        return std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdU16String());
     }
 
     void OpenWithDialogs() {
         Open();
         MidiFileMenu::Dialogs& dialogs = window->Files().DialogsUsed();
         dialogs.saveName = [this] { return saveName; };
-        dialogs.openName = [this] { return openName; };
+        dialogs.openName = [this] {
+            if (whileDialogShows) whileDialogShows();
+            return openName;
+        };
         dialogs.askUnsaved = [this] {
             ++questions;
+            if (whileDialogShows) whileDialogShows();
             return answer;
+        };
+        dialogs.askReplace = [this](const QString& name) {
+            replaceAsked << name;
+            return replace;
         };
     }
 

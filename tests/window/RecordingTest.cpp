@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
 
 #include <gmock/gmock.h>
 
@@ -155,14 +156,17 @@ TEST_F(RecordingFixture, ChoosingAnotherDeviceEndsTheFileAndReleasesItsNotesOnEv
     EXPECT_FALSE(Files().PlayingFile());
     EXPECT_FALSE(Files().StopAction()->isEnabled());
     std::vector<std::uint32_t> words = platform.Words();
-    // On, on, off (channel 1), then the release: off 36 on channel 10, All Notes Off on both.
-    ASSERT_GE(words.size(), 6u);
-    EXPECT_EQ(words[0], 0x403C90u);
-    EXPECT_EQ(words[1], 0x402499u);
-    EXPECT_EQ(words[2], 0x003C80u);
-    EXPECT_EQ(words[3], 0x002489u);
-    EXPECT_EQ(words[4], 0x007BB0u);
-    EXPECT_EQ(words[5], 0x007BB9u);
+    // On, on, off (channel 1), then what is put back: off 36 on channel 10;
+    // on both channels the pedals up, controllers reset, bend centred, All
+    // Notes Off; the keys' instrument (the list's 44) on channel 1.
+    const std::vector<std::uint32_t> expected = {
+        0x403C90, 0x402499, 0x003C80, 0x002489,                     // the file, the note left on
+        0x0040B0, 0x0042B0, 0x0043B0, 0x0079B0, 0x4000E0, 0x007BB0, // channel 1
+        0x0040B9, 0x0042B9, 0x0043B9, 0x0079B9, 0x4000E9, 0x007BB9, // channel 10
+        0x0000B0, 0x002CC0};
+    ASSERT_GE(words.size(), expected.size());
+    words.resize(expected.size());
+    EXPECT_EQ(words, expected);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -186,6 +190,8 @@ TEST_F(RecordingFixture, AnEndFromOutsideKeepsTheRecordingForTheNextStart) {
     EXPECT_THAT(messages[0].toStdString(), HasSubstr("保存演奏"));
     EXPECT_FALSE(std::filesystem::exists(recovery));
     EXPECT_TRUE(Files().Recording().Unsaved());
+    // The recovered take is in this run's journal before its file goes.
+    EXPECT_TRUE(std::filesystem::exists(Files().JournalPath()));
     const auto recovered = Files().Recording().Take();
     ASSERT_GE(recovered.size(), take.size());
     for (std::size_t i = 0; i < take.size(); ++i) {
@@ -195,4 +201,154 @@ TEST_F(RecordingFixture, AnEndFromOutsideKeepsTheRecordingForTheNextStart) {
     }
     answer = QMessageBox::Discard;
     window->close();
+}
+
+// A name typed without its extension gets it before anyone is asked: the
+// question names the final file, and No leaves that file as it was.
+TEST_F(RecordingFixture, ATypedNameOverAnExistingFileIsAskedAboutWithItsExtension) {
+    OpenWithDialogs();
+    WriteFile(Scratch("song.mid"), "old");
+    Files().RecordAction()->trigger();
+    Slide(0, 2);
+    saveName = Scratch("song");
+    replace = false;
+    EXPECT_FALSE(Files().SavePerformance());
+    ASSERT_EQ(replaceAsked.size(), 1);
+    EXPECT_TRUE(replaceAsked[0].endsWith("song.mid"));
+    QFile old(Scratch("song.mid"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    old.close();
+    EXPECT_TRUE(Files().Recording().Unsaved());
+
+    replace = true;
+    EXPECT_TRUE(Files().SavePerformance());
+    QFile saved(Scratch("song.mid"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("MThd"));
+    EXPECT_EQ(QDir(directory.path()).entryList({"*.part"}, QDir::Files), QStringList{});
+    EXPECT_TRUE(messages.empty());
+}
+
+// After a quiet end 播放 MIDI 文件… and 录制 do nothing, also when the end
+// came while their dialog was up.
+TEST_F(RecordingFixture, AfterAQuietEndPlayAndRecordDoNothingAlsoFromTheirDialogs) {
+    const std::vector<std::pair<const char*, std::function<void(RecordingFixture&)>>> cases = {
+        {"play", [](RecordingFixture& f) { f.Files().PlayAction()->trigger(); }},
+        {"record", [](RecordingFixture& f) { f.Files().RecordAction()->trigger(); }},
+        {"play's dialog", [](RecordingFixture& f) {
+             f.whileDialogShows = [&f] { f.window->ReleaseDeviceQuietly(); };
+             f.Files().PlayAction()->trigger();
+         }},
+        {"record's question", [](RecordingFixture& f) {
+             f.Files().RecordAction()->trigger();
+             f.Slide(0, 1);
+             f.Files().RecordAction()->trigger();
+             f.answer = QMessageBox::Discard;
+             f.whileDialogShows = [&f] { f.window->ReleaseDeviceQuietly(); };
+             f.Files().RecordAction()->trigger();
+         }},
+    };
+    for (const auto& [name, act] : cases) {
+        SCOPED_TRACE(name);
+        OpenWithDialogs();
+        WriteFile(Scratch("two.mid"), TwoNotesFile());
+        openName = Scratch("two.mid");
+        const bool endsInTheDialog = std::string(name).find('\'') != std::string::npos;
+        if (!endsInTheDialog) window->ReleaseDeviceQuietly();
+        Forget();
+        act(*this);
+        QTest::qWait(200);
+        const std::size_t callsAfterEnd = platform.calls.size();
+        EXPECT_FALSE(Files().PlayingFile());
+        EXPECT_FALSE(Files().Recording().Recording());
+        if (!endsInTheDialog) {
+            EXPECT_EQ(callsAfterEnd, 0u);
+        }
+        EXPECT_TRUE(messages.empty());
+        whileDialogShows = nullptr;
+        window.reset();
+        std::filesystem::remove_all(RecoveryFolder());
+    }
+}
+
+// A recovery file that cannot be read is kept under a name with the time,
+// and one box says where; nothing becomes the take.
+TEST_F(RecordingFixture, AnUnreadableRecoveryFileIsMovedAsideWithOneBox) {
+    std::filesystem::remove_all(RecoveryFolder());
+    std::filesystem::create_directories(RecoveryFolder());
+    const QString folder = QString::fromStdU16String(RecoveryFolder().u16string());
+    WriteFile(folder + "/recovered-performance.mid", "MThd broken");
+    OpenWithDialogs();
+    ASSERT_EQ(messages.size(), 1u);
+    const QStringList aside = QDir(folder).entryList({"recovered-performance-unreadable-*.mid"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_THAT(messages[0].toStdString(), HasSubstr(aside[0].toStdString()));
+    EXPECT_FALSE(QFile::exists(folder + "/recovered-performance.mid"));
+    EXPECT_FALSE(Files().Recording().Unsaved());
+}
+
+// The child's half of the next test: records, tells its take's size, and
+// waits to be killed.
+TEST_F(RecordingFixture, JournalChild) {
+    if (!qEnvironmentVariableIsSet("TONWICK_TEST_HOME")) GTEST_SKIP() << "run by ATakeKilledMidwayIsOfferedAtTheNextStart";
+    OpenWithDialogs();
+    Files().RecordAction()->trigger();
+    Slide(0, 6);
+    std::printf("played %zu\n", Files().Recording().Take().size());
+    std::fflush(stdout);
+    QTest::qWait(60000);
+}
+
+// A program killed in the middle of a take (SIGKILL, no chance to save):
+// the next start offers what was played up to its last half second.
+TEST_F(RecordingFixture, ATakeKilledMidwayIsOfferedAtTheNextStart) {
+    std::filesystem::remove_all(RecoveryFolder());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TONWICK_TEST_HOME", home);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecordingFixture.JournalChild"});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        out += child.readAllStandardOutput();
+        return out.contains("played ") && out.indexOf('\n', out.indexOf("played ")) > 0;
+    }, 30000)) << out.toStdString();
+    const int at = out.indexOf("played ") + 7;
+    const std::size_t played = out.mid(at, out.indexOf('\n', at) - at).toULongLong();
+    QTest::qWait(1000); // the journal is at most half a second behind
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+
+    OpenWithDialogs();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0].toStdString(), HasSubstr("保存演奏"));
+    EXPECT_TRUE(Files().Recording().Unsaved());
+    EXPECT_GE(Files().Recording().Take().size(), played);
+    answer = QMessageBox::Discard;
+    window->close();
+}
+
+// A take that reaches the limit stops with one box, keeps what it has, and
+// what it has is saved and played back like any file.
+TEST_F(RecordingFixture, ATakeAtTheLimitStopsWithOneBoxAndIsSavedAndPlayedBack) {
+    OpenWithDialogs();
+    Files().RecordAction()->trigger();
+    Recorder& recorder = Files().Recording();
+    for (std::size_t i = 0; i < midi_file_limits::MaxTakeMessages + 100; ++i)
+        recorder.Sent(i % 2 ? 0x80 : 0x90, static_cast<std::uint8_t>(i % 128), i % 2 ? 0 : 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(Files().RecordAction()->isChecked());
+    EXPECT_EQ(recorder.Messages().Count(), midi_file_limits::MaxTakeMessages);
+
+    messages.clear();
+    saveName = Scratch("long");
+    ASSERT_TRUE(Files().SavePerformance());
+    Files().PlayFile(Scratch("long.mid"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(Files().PlayingFile());
+    Files().StopAction()->trigger();
 }

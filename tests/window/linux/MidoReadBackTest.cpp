@@ -37,8 +37,16 @@ TEST_F(RecordingFixture, ARecordingReadBackByAnIndependentReaderHoldsWhatTheDevi
     // The take begins with the bank select and program change in force.
     std::vector<std::uint32_t> expected = {0x0000B0, 0x002CC0};
     expected.insert(expected.end(), words.begin(), words.end());
-    ASSERT_EQ(static_cast<std::size_t>(lines.size()), expected.size());
     ASSERT_EQ(take.size(), expected.size());
+    // Notes still sounding when the take was saved (the song's, cut off) end
+    // where it ends.
+    ASSERT_GE(static_cast<std::size_t>(lines.size()), expected.size());
+    while (static_cast<std::size_t>(lines.size()) > expected.size()) {
+        const QStringList fields = lines.takeLast().split(' ');
+        ASSERT_EQ(fields.size(), 4);
+        EXPECT_EQ(fields[0].toUInt() & 0xF0, 0x80u);
+        EXPECT_NEAR(fields[3].toLongLong(), take.back().microseconds, 1000);
+    }
     long long last = 0;
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(' ');
