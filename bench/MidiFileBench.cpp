@@ -1,5 +1,5 @@
 // A MIDI file played through the window beside the song, both stamped where
-// the words reach the device (the platform seam, CLOCK_MONOTONIC):
+// the words reach the device (the platform seam, the steady clock):
 //
 //   midifile_bench [SECONDS, default 12]
 //
@@ -26,7 +26,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -35,9 +34,7 @@
 namespace {
 
 double NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 struct Stamp {
