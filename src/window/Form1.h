@@ -21,6 +21,7 @@ class MidiFileMenu;
 class KeyPreview;
 class MuteStrip;
 class PianoKeyboard;
+class PostedCalls;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -125,6 +126,8 @@ private:
     QMenu* mnu_File = nullptr;
     QAction* mnu_Close = nullptr;
     KeyPreview* keyPreview = nullptr;
+    // What the clock's thread hands to the window's.
+    PostedCalls* toWindow = nullptr;
     // The program is ending: no MIDI failure is shown any more, and no device,
     // instrument or clock starts.
     std::atomic<bool> quiet{false};

@@ -1,6 +1,7 @@
 #include "MidiFileMenu.h"
 
 #include "MidiOut.h"
+#include "PostedCalls.h"
 #include "SharedPerformance.h"
 #include "StandardMidiFileWriter.h"
 #include "WholeFile.h"
@@ -48,7 +49,8 @@ MidiFileMenu::MidiFileMenu(QMainWindow& window, QMenu& menu, QAction* before, Mi
                       this->midi.SendShortMessage(m.status, m.data1, m.data2, MidiOut::Report::Later);
               });
           },
-          [this] { QMetaObject::invokeMethod(this, [this] { UpdateState(); }, Qt::QueuedConnection); }) {
+          [this] { toWindow->Post([this] { UpdateState(); }); }) {
+    toWindow = new PostedCalls(this);
     record = new QAction(QCoreApplication::translate("Form1", "录制"), &window);
     record->setObjectName(QStringLiteral("mnu_Record"));
     record->setCheckable(true);

@@ -12,6 +12,7 @@
 #include <functional>
 
 class MidiOut;
+class PostedCalls;
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -83,6 +84,7 @@ private:
     QAction* play = nullptr;
     QAction* stop = nullptr;
     QTimer* titleTimer = nullptr;
+    PostedCalls* toWindow = nullptr; // the player's end, handed to the window's thread
     QString baseTitle;
     std::filesystem::path recoveryPath;
     bool endedQuietly = false;
