@@ -23,8 +23,10 @@ struct RecordingFixture : WindowFixture {
         QStandardPaths::setTestModeEnabled(true);
     }
 
-    void OpenWithDialogs() {
-        Open();
+    void OpenWithDialogs() { OpenWithDialogs(platform); }
+
+    void OpenWithDialogs(MidiPlatform& midiPlatform) {
+        Open(midiPlatform);
         MidiFileMenu::Dialogs& dialogs = window->Files().DialogsUsed();
         dialogs.saveName = [this] { return saveName; };
         dialogs.openName = [this] { return openName; };
