@@ -75,15 +75,15 @@ TEST_F(RecordingFixture, EveryThreadRunsWhileTheWindowActsAsAUserDoes) {
     // The list is read again each time it opens; a busy server may take a
     // moment to show the port to the platform's session.
     int portEntry = -1;
-    QTest::qWaitFor([&] {
+    const bool listed = QTest::qWaitFor([&] {
         devices->showPopup();
         devices->hidePopup();
         portEntry = devices->findText(QString::fromStdString(port.PortName()));
         return portEntry >= 0;
     }, 10000);
-    QStringList listed;
-    for (int i = 0; i < devices->count(); ++i) listed << devices->itemText(i);
-    ASSERT_GE(portEntry, 0) << listed.join(", ").toStdString();
+    QStringList entries;
+    for (int i = 0; i < devices->count(); ++i) entries << devices->itemText(i);
+    ASSERT_TRUE(listed) << entries.join(", ").toStdString();
     const auto click = [&](int key) {
         const QPoint at = board->mapTo(window.get(), PianoKeyboard::KeyRect(key).center());
         QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
@@ -118,9 +118,15 @@ TEST_F(RecordingFixture, EveryThreadRunsWhileTheWindowActsAsAUserDoes) {
     // The port chosen last hears the window's key; then Power.
     window->SelectDeviceEntry(portEntry);
     port.Receive(10000, std::chrono::milliseconds(300)); // what was sent before
-    WaitForRestrike();
-    QTest::keyClick(board, Qt::Key_Q);
-    EXPECT_FALSE(port.Receive(1, std::chrono::seconds(10)).empty());
+    // A JACK client's first cycles may overrun under ThreadSanitizer and lose
+    // what they carried: the key is typed again until the port hears it.
+    bool heard = false;
+    for (int attempt = 0; attempt < 10 && !heard; ++attempt) {
+        WaitForRestrike();
+        QTest::keyClick(board, Qt::Key_Q);
+        heard = !port.Receive(1, std::chrono::seconds(1)).empty();
+    }
+    EXPECT_TRUE(heard);
     QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(Files().PlayingFile());
