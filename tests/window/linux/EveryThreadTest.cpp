@@ -95,7 +95,7 @@ TEST_F(RecordingFixture, EveryThreadRunsWhileTheWindowActsAsAUserDoes) {
         [&](int round) { window->SelectDeviceEntry(round % 3 ? synthesizer : portEntry); },
         [&](int round) { window->SelectInstrumentEntry(round % 30); },
         [&](int round) { click(round % 40); },
-        [&](int) { QTest::keyClick(board, Qt::Key_Q); },
+        [&](int) { QTest::keyClick(board, Qt::Key_5); },
         [&](int) { Files().PlayFile(file); },
         [&](int) { Files().RecordAction()->trigger(); },
         [&](int round) { transpose->setValue(30 + round % 10); },
@@ -123,7 +123,7 @@ TEST_F(RecordingFixture, EveryThreadRunsWhileTheWindowActsAsAUserDoes) {
     bool heard = false;
     for (int attempt = 0; attempt < 10 && !heard; ++attempt) {
         WaitForRestrike();
-        QTest::keyClick(board, Qt::Key_Q);
+        QTest::keyClick(board, Qt::Key_5);
         heard = !port.Receive(1, std::chrono::seconds(1)).empty();
     }
     EXPECT_TRUE(heard);
