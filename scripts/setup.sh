@@ -55,6 +55,9 @@ test_packages=(
   jackd2
   xvfb
   xauth
+  # Qt's Wayland platform, which a desktop has: the no-display test starts
+  # the program with WAYLAND_DISPLAY set and XDG_RUNTIME_DIR in every state
+  qt6-wayland
   # the program benchmark's clicks (XTEST)
   libxcb1-dev
   libxcb-xtest0-dev

@@ -26,11 +26,17 @@ platform='ShortMessage|PendingMessages|LinuxMidiPlatform|OpeningRules|AlsaPort'
 platform+='|BackgroundOpen|AudioClientName|JackIntegration'
 platform+='|SoundFontSearch|StreamPause|Synth'
 # Left out here (they run in the plain pass): the tests that assert a JACK
-# peer heard the first messages after a port opened. Under ThreadSanitizer,
-# in a fresh process, those messages are now and then lost inside the JACK
-# graph (no race reported; a capture waiting 12 s hears nothing), so they
-# would fail for the tool's slowness, not for a fault of ours. Their
-# threads (opening, session reader, libjack's) run in every other JACK test.
+# peer heard the first messages right after a port opened. Under the tool a
+# new JACK client's first cycles come late or not at all, with no race
+# reported. Measured on 2 shared cores under load, runs green of runs:
+# PortReceivesExactBytes 0 of 5 (nothing heard); StateSentBeforeThePortIsReady
+# 0 of 3 (the first message came after its 3 s); QuickChoicesEndWithTheLast 3
+# of 6 (the last port heard nothing); PortStartedAfterStartUpIsListed 0 of 3
+# (the open port heard nothing); MidiOutListsOpensPlays 6 of 9, the other
+# three hung inside the tool itself (gdb: every thread waiting in the tool's
+# ThreadRegistry::Lock, libjack having cancelled one of its threads
+# asynchronously). Their threads (opening, session reader, libjack's) run in
+# every other JACK test and in EveryThreadRunsWhileTheWindowActsAsAUserDoes.
 heard='JackIntegration\.(PortReceivesExactBytes|MidiOutListsOpensPlays)'
 heard+='|BackgroundOpen\.(StateSentBeforeThePortIsReady|QuickChoicesEndWithTheLast)'
 heard+='|window\.WindowFixture\.PortStartedAfterStartUpIsListed'

@@ -24,4 +24,9 @@ use_thread_sanitizer() {
     TSAN_OPTIONS+=":suppressions=$sanitizer_root/tests/tsan.supp:print_suppressions=0"
   fi
   export TSAN_OPTIONS
+  # FluidSynth's OpenMP runtime (libgomp, no symbols to name in a
+  # suppression) hands work to its threads through futexes the tool cannot
+  # see; with one thread it makes none, and only FluidSynth's own loading
+  # runs in it.
+  export OMP_NUM_THREADS=1
 }

@@ -1,10 +1,13 @@
 #include "DisplayCheck.h"
 
+#include "HeldStandardError.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ struct HeldMessage {
 
 QtMessageHandler previousHandler = nullptr;
 std::vector<HeldMessage> held;
+std::unique_ptr<HeldStandardError> heldOutput;
 
 std::string Variable(const char* name) {
     const char* value = std::getenv(name);
@@ -25,9 +29,11 @@ std::string Variable(const char* name) {
 }
 
 // Only a platform that cannot start calls qFatal while the application is
-// made; it is the display, whichever one the toolkit tried.
+// made; it is the display, whichever one the toolkit tried. What the toolkit
+// said before it gave up is dropped: the line says it all.
 void HoldOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
+        if (heldOutput) heldOutput->Drop();
         const std::string line = NoDisplayLine() + "\n";
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
@@ -54,10 +60,14 @@ std::string NoDisplayLine() {
            " behind), or over ssh -X.";
 }
 
-DisplayCheck::DisplayCheck() { previousHandler = qInstallMessageHandler(HoldOrEnd); }
+DisplayCheck::DisplayCheck() {
+    heldOutput = std::make_unique<HeldStandardError>();
+    previousHandler = qInstallMessageHandler(HoldOrEnd);
+}
 
 DisplayCheck::~DisplayCheck() {
     qInstallMessageHandler(previousHandler);
+    heldOutput.reset();
     for (const HeldMessage& message : held) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
         qt_message_output(message.type, context, QString::fromStdString(message.text));

@@ -5,8 +5,8 @@
 // Guards the start of the toolkit: when it finds no display to put the
 // window on, the program prints one line saying so and how to start it, and
 // ends with NoDisplayExitCode, instead of the toolkit's own abort. The
-// toolkit's messages meanwhile are held back and passed on once it has
-// started.
+// toolkit's messages meanwhile, through Qt's handler or straight to the
+// standard error, are held back and passed on once it has started.
 inline constexpr int NoDisplayExitCode = 1;
 
 class DisplayCheck {

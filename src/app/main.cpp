@@ -3,6 +3,7 @@
 #include "Form1.h"
 #include "LanguageOption.h"
 #include "MidiPlatformFactory.h"
+#include "PostedCalls.h"
 #include "ProgramEnd.h"
 #include "VersionAndHelp.h"
 
@@ -37,10 +38,9 @@ int main(int argc, char* argv[]) {
     const std::filesystem::path applicationDirectory = QCoreApplication::applicationDirPath().toStdU16String();
     // Devices may open in the background; a late failure comes back through
     // the event loop, so its box shows on the window's thread.
-    std::unique_ptr<MidiPlatform> platform =
-        CreateMidiPlatform(applicationDirectory, [&app](std::function<void()> task) {
-            QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
-        });
+    auto* toWindow = new PostedCalls(&app);
+    std::unique_ptr<MidiPlatform> platform = CreateMidiPlatform(
+        applicationDirectory, [toWindow](std::function<void()> task) { toWindow->Post(std::move(task)); });
 
     int exitCode = 0;
     {

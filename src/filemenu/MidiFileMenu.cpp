@@ -1,6 +1,7 @@
 #include "MidiFileMenu.h"
 
 #include "MidiOut.h"
+#include "PostedCalls.h"
 #include "SharedPerformance.h"
 #include "StandardMidiFileWriter.h"
 #include "WholeFile.h"
@@ -72,11 +73,12 @@ MidiFileMenu::MidiFileMenu(QMainWindow& window, QMenu& menu, QAction* before, Mi
                   sendingFile = false;
               });
           },
-          [this] { QMetaObject::invokeMethod(this, [this] { UpdateState(); }, Qt::QueuedConnection); },
+          [this] { toWindow->Post([this] { UpdateState(); }); },
           [this] {
               const unsigned both = keysInstrument;
               return MidiFilePlayer::Instrument{static_cast<std::uint8_t>(both >> 8), static_cast<std::uint8_t>(both & 0x7F)};
           }) {
+    toWindow = new PostedCalls(this);
     record = new QAction(QCoreApplication::translate("Form1", "录制"), &window);
     record->setObjectName(QStringLiteral("mnu_Record"));
     record->setCheckable(true);
@@ -139,7 +141,7 @@ MidiFileMenu::MidiFileMenu(QMainWindow& window, QMenu& menu, QAction* before, Mi
     journalTimer->start();
 
     recorder.SetLimitReached([this] {
-        QMetaObject::invokeMethod(this, [this] { TellLimitReached(); }, Qt::QueuedConnection);
+        toWindow->Post([this] { TellLimitReached(); });
     });
     midi.SetSendTap([this](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
         recorder.Sent(status, data1, data2);

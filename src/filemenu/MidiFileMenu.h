@@ -15,6 +15,7 @@
 #include <memory>
 
 class MidiOut;
+class PostedCalls;
 class QAction;
 class QLockFile;
 class QMainWindow;
@@ -98,6 +99,7 @@ private:
     QAction* play = nullptr;
     QAction* stop = nullptr;
     QTimer* titleTimer = nullptr;
+    PostedCalls* toWindow = nullptr; // the player's end, handed to the window's thread
     QString baseTitle;
     std::filesystem::path recoveryFolder;
     std::filesystem::path recoveryPath;

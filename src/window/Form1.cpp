@@ -7,6 +7,7 @@
 #include "MuteStrip.h"
 #include "NoteName.h"
 #include "PianoKeyboard.h"
+#include "PostedCalls.h"
 #include "ReportedText.h"
 #include "TextFile.h"
 
@@ -55,6 +56,7 @@ Form1::Form1(MidiPlatform& platform, std::filesystem::path applicationDirectory,
       report(std::move(report)),
       midi(platform, [this](const std::string& text) { ReportMidiError(ReportedText(text)); }),
       Timer2([this] { return songPlayer.SongStep(); }, SongTick) {
+    toWindow = new PostedCalls(this);
     BuildElements();
     files = std::make_unique<MidiFileMenu>(*this, *mnu_File, mnu_Close, midi, performance, this->report);
     inputMenu = std::make_unique<MidiInputMenu>(*this, midi, performance, this->applicationDirectory, this->report,
@@ -91,8 +93,7 @@ void Form1::ReleaseDeviceQuietly() {
 void Form1::ReportMidiError(const QString& text) {
     if (quiet) return;
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, text] { if (!quiet) report(windowTitle(), text); }, Qt::QueuedConnection);
+        toWindow->Post([this, text] { if (!quiet) report(windowTitle(), text); });
         return;
     }
     report(windowTitle(), text);
@@ -242,7 +243,7 @@ void Form1::StartSong() {
 // the window's thread, unless a new song has started by then.
 void Form1::SetPlayButtonEnabled(bool enabled) {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { Command2->setEnabled(!songPlayer.Playing()); }, Qt::QueuedConnection);
+        toWindow->Post([this] { Command2->setEnabled(!songPlayer.Playing()); });
         return;
     }
     Command2->setEnabled(enabled);

@@ -22,6 +22,7 @@ class MidiInputMenu;
 class KeyPreview;
 class MuteStrip;
 class PianoKeyboard;
+class PostedCalls;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -129,6 +130,8 @@ private:
     QMenu* mnu_File = nullptr;
     QAction* mnu_Close = nullptr;
     KeyPreview* keyPreview = nullptr;
+    // What the clock's thread hands to the window's.
+    PostedCalls* toWindow = nullptr;
     // The program is ending: no MIDI failure is shown any more, and no device,
     // instrument or clock starts.
     std::atomic<bool> quiet{false};

@@ -1,6 +1,7 @@
 #include "MidiInputMenu.h"
 
 #include "MidiInputSystemFactory.h"
+#include "PostedCalls.h"
 #include "ReportedText.h"
 
 #include <QAction>
@@ -26,13 +27,14 @@ MidiInputMenu::MidiInputMenu(QMainWindow& window, MidiOut& midi, SharedPerforman
                              const std::filesystem::path& applicationDirectory, Reporter report,
                              const std::atomic<bool>& quiet)
     : window(window), report(std::move(report)), quiet(quiet), stage(performance, midi) {
+    toWindow = new PostedCalls(this);
     menu = window.menuBar()->addMenu(tr("MIDI 输入"));
     menu->setObjectName(QStringLiteral("mnu_MidiInput"));
     inputs = std::make_unique<MidiInputs>(
         [applicationDirectory](std::string& error) { return CreateMidiInputSystem(applicationDirectory, error); },
         stage,
         [this](const MidiInputs::Failure& failure) {
-            QMetaObject::invokeMethod(this, [this, failure] { Report(failure); }, Qt::QueuedConnection);
+            toWindow->Post([this, failure] { Report(failure); });
         },
         [this] { RebuildLater(); });
     connect(menu, &QMenu::aboutToShow, this, &MidiInputMenu::Refresh);
@@ -56,7 +58,7 @@ void MidiInputMenu::Silence() { inputs->Silence(); }
 
 // Not from inside an item's own signal: rebuilding deletes the items.
 void MidiInputMenu::RebuildLater() {
-    QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
+    toWindow->Post([this] { Rebuild(); });
 }
 
 void MidiInputMenu::Rebuild() {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class MidiOut;
+class PostedCalls;
 class QMainWindow;
 class QMenu;
 class SharedPerformance;
@@ -50,6 +51,7 @@ private:
     Reporter report;
     const std::atomic<bool>& quiet;
     QMenu* menu = nullptr;
+    PostedCalls* toWindow = nullptr; // failures and new lists, handed over from the inputs' thread
     PerformanceInputStage stage;
     std::unique_ptr<MidiInputs> inputs;
 };

@@ -40,8 +40,10 @@ struct RecordingFixture : WindowFixture {
         return std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdU16String());
     }
 
-    void OpenWithDialogs() {
-        Open();
+    void OpenWithDialogs() { OpenWithDialogs(platform); }
+
+    void OpenWithDialogs(MidiPlatform& midiPlatform) {
+        Open(midiPlatform);
         MidiFileMenu::Dialogs& dialogs = window->Files().DialogsUsed();
         dialogs.saveName = [this] { return saveName; };
         dialogs.openName = [this] {

@@ -35,6 +35,11 @@ struct WindowFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(directory.isValid());
+        // A home of the test's own: the recovery file a window offers at
+        // start-up is looked for there, never in the caller's.
+        ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("home")));
+        qputenv("HOME", directory.filePath(QStringLiteral("home")).toLocal8Bit());
+        qunsetenv("XDG_DATA_HOME");
         platform.devices = {{"Port A"}, {"Port B"}};
         for (const char* name : {"tdhao.txt", "genmidi.txt", "haap.txt"}) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(TONWICK_DATA_DIR "/") + name, directory.filePath(name)));

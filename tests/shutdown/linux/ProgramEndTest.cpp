@@ -50,6 +50,8 @@ pid_t StartChild(const std::string& portName, const std::string& platform, const
         const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(log, STDERR_FILENO);
         setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+        // No desktop's session bus, nor one started for the X server.
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + logPath + ".no-bus").c_str(), 1);
         execl(PROGRAM_END_CHILD, PROGRAM_END_CHILD, portName.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
