@@ -43,8 +43,8 @@ TEST_F(WinmmWithoutDriverTest, ListsNothingAndOpeningTheMapperIsReportedWithTheS
     // stays the only box.
     out.NoteOn(0, 60, 63);
     EXPECT_EQ(reported, (std::vector<std::string>{
-                            "The current MIDI setup is damaged. Copy the original MIDIMAP.CFG file to the Windows "
-                            "SYSTEM directory, and then try again."}));
+                            Verbatim("The current MIDI setup is damaged. Copy the original MIDIMAP.CFG file to the "
+                                     "Windows SYSTEM directory, and then try again.")}));
     EXPECT_EQ(platform.ShortMessage(0, 0x3F3C90), MMSYSERR_INVALHANDLE);
 }
 
