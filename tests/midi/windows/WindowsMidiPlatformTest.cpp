@@ -236,7 +236,9 @@ TEST_F(WindowsMidiPlatformTest, AtTheEndEveryWinmmDeviceIsClosedOnTheOpeningThre
             std::unique_lock lock(synth->mutex);
             ASSERT_TRUE(synth->changed.wait_for(lock, 5s, [this] { return synth->opening; }));
         }
-        if (closedFirst) ASSERT_EQ(platform->Close(device), midi_result::NoError);
+        if (closedFirst) {
+            ASSERT_EQ(platform->Close(device), midi_result::NoError);
+        }
         std::thread ending([this] { platform.reset(); });
         std::this_thread::sleep_for(100ms); // the end has begun: the close waits behind the open
         Let(false);
