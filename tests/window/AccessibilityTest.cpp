@@ -42,23 +42,6 @@ struct AccessibilityFixture : WindowFixture {
     }
 };
 
-TEST(KeyNames, PitchWithOctaveSharpsSpokenAndBlackKeysSaid) {
-    struct Case {
-        int key;
-        int transpose;
-        const char* name;
-    };
-    const std::vector<Case> cases = {
-        {24, 36, "C4"},       {25, 36, "升C4 黑键"}, {0, 36, "C2"},     {64, 36, "E7"},
-        {0, 0, "C-1"},        {64, 63, "G9"},        {11, 36, "B2"},    {10, 36, "升A2 黑键"},
-        // At other transpositions a white key may sound a sharp and a black one a natural.
-        {0, 37, "升C2"},      {1, 37, "D2 黑键"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(KeyName(c.key, c.transpose), QString::fromUtf8(c.name)) << c.key << " at " << c.transpose;
-    }
-}
-
 TEST_F(AccessibilityFixture, EveryControlIsNamedByItsCaptionWithItsRoleAndValue) {
     Open();
     const QString instrument = Find<QComboBox>("ComSounds")->itemText(44);

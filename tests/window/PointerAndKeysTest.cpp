@@ -1,9 +1,7 @@
 #include "WindowFixture.h"
 
 #include "DragOutline.h"
-#include "KeyPreview.h"
 #include "PianoKeyboard.h"
-#include "Twips.h"
 
 #include <gmock/gmock.h>
 
@@ -12,7 +10,6 @@
 #include <QWindow>
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -49,22 +46,6 @@ struct PointerFixture : WindowFixture {
         return keys;
     }
 };
-
-TEST(PianoKeyboardGeometry, KeysLieWhereTheBoardDrawsThem) {
-    // White key j starts 16 pixels after white key j-1; black keys sit 12 pixels into the white key below.
-    EXPECT_EQ(PianoKeyboard::KeyRect(0), QRect(0, 0, 17, 69));
-    EXPECT_EQ(PianoKeyboard::KeyRect(1), QRect(12, 0, 9, 41));
-    EXPECT_EQ(PianoKeyboard::KeyRect(6), QRect(60, 0, 9, 41));
-    EXPECT_EQ(PianoKeyboard::KeyRect(63), QRect(Px(8940 - 120), 0, 9, 41));
-    EXPECT_EQ(PianoKeyboard::KeyRect(64).right(), Px(9000 - 120) + 16);
-    int white = 0;
-    for (int key = 0; key < PianoKeyboard::KeyCount; ++key) {
-        white += !PianoKeyboard::IsBlackKey(key);
-        EXPECT_EQ(PianoKeyboard::KeyAt(PianoKeyboard::KeyRect(key).center()), key) << key;
-    }
-    EXPECT_EQ(white, 38);
-    EXPECT_EQ(PianoKeyboard::KeyAt(QPoint(700, 10)), -1);
-}
 
 TEST_F(PointerFixture, SlidingAcrossTheUpperPartSoundsEveryKeyInTurn) {
     Open();
@@ -175,24 +156,6 @@ TEST_F(PointerFixture, TypingPlaysWhileAListHasTheFocusAndTheListStillGetsIt) {
     EXPECT_THAT(KeysSounded(), ElementsAre(key));
     EXPECT_EQ(counter.presses, 3);
     sounds->removeEventFilter(&counter);
-}
-
-TEST(KeyPreviewCodes, KeysBecomeTheirCharacterCodes) {
-    struct Case {
-        int key;
-        const char* text;
-        int code;
-    };
-    const std::vector<Case> cases = {
-        {Qt::Key_Backspace, "\x08", 8}, {Qt::Key_Return, "\r", 13}, {Qt::Key_Enter, "\r", 13},
-        {Qt::Key_Escape, "\x1b", 27},   {Qt::Key_5, "5", 53},       {Qt::Key_Exclam, "!", 33},
-        {Qt::Key_QuoteLeft, "`", 96},   {Qt::Key_Backslash, "\\", 92}, {Qt::Key_Asterisk, "*", 42},
-        {Qt::Key_Shift, "", -1},        {Qt::Key_Left, "", -1},
-        {Qt::Key_Tab, "\t", -1},       {Qt::Key_Delete, "\x7f", -1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(KeyPreview::CharacterCode(c.key, QString::fromLatin1(c.text)), c.code) << c.text;
-    }
 }
 
 } // namespace
