@@ -18,15 +18,18 @@ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONWICK_SANITIZE_
   -DTONWICK_PROGRAM_ONLY=OFF -DTONWICK_BENCHMARKS=OFF
 cmake --build "$dir" --parallel "$(nproc)" --target clock_tests performance_tests midi_out_tests \
   midifile_tests midifile_sound_tests recording_tests synth_tests midi_linux_tests \
-  midi_linux_background_tests midi_linux_jack_tests midi_in_tests midi_in_jack_tests \
+  midi_linux_background_tests midi_linux_jack_tests midi_in_tests \
   window_tests window_jack_tests
 # The Linux platform's and the synthesizer's tests by suite (midi_linux_tests,
 # _background_tests, _jack_tests, synth_tests), the others by prefix.
 platform='ShortMessage|PendingMessages|LinuxMidiPlatform|OpeningRules|AlsaPort'
 platform+='|BackgroundOpen|AudioClientName|JackIntegration'
 platform+='|SoundFontSearch|StreamPause|Synth|DeviceHandles|LateFailures'
-# The MIDI inputs: their thread, the pump's and libjack's, with peers that play.
-platform+='|InputFilter|Inputs|JackInput'
+# The MIDI inputs: their thread and the pump's, over inputs of the tests' own.
+# Their JACK tests (JackInput) assert what a peer heard within seconds, as the
+# delivery tests below do, and under the tool they came late (4 of 5 failed
+# on a wait for the peer, with no race reported): they run in the plain pass.
+platform+='|InputFilter|Inputs'
 # Left out here (they run in the plain pass): the tests that assert a JACK
 # peer heard the first messages right after a port opened. Under the tool a
 # new JACK client's first cycles come late or not at all, with no race
@@ -41,7 +44,7 @@ platform+='|InputFilter|Inputs|JackInput'
 # every other JACK test and in EveryThreadRunsWhileTheWindowActsAsAUserDoes.
 heard='JackIntegration\.(PortReceivesExactBytes|MidiOutListsOpensPlays)'
 heard+='|BackgroundOpen\.(StateSentBeforeThePortIsReady|QuickChoicesEndWithTheLast)'
-heard+='|window\.WindowFixture\.PortStartedAfterStartUpIsListed'
+heard+='|window\.WindowFixture\.(PortStartedAfterStartUpIsListed|AFileStoppedMidwayLeavesThePianoAsTheListShowsIt)'
 # A test that fails once runs once more, and fails the pass only if it fails
 # again: GLib's locks are futexes the tool cannot see, so GObject's first
 # type registrations inside FluidSynth's soundfont load (the opening thread)
