@@ -45,6 +45,12 @@ platform+='|InputFilter|Inputs'
 heard='JackIntegration\.(PortReceivesExactBytes|MidiOutListsOpensPlays)'
 heard+='|BackgroundOpen\.(StateSentBeforeThePortIsReady|QuickChoicesEndWithTheLast)'
 heard+='|window\.WindowFixture\.(PortStartedAfterStartUpIsListed|AFileStoppedMidwayLeavesThePianoAsTheListShowsIt)'
+# Also left to the plain pass: the take killed midway, which starts its child
+# with QProcess. Qt 6.4 starts it with a vfork-like clone the tool does not
+# intercept, and afterwards the tool no longer sees the window thread's locks:
+# it reports a race between two accesses both under the inputs' job lock
+# (MidiInputs::Post and Run), in this test only, every run.
+heard+='|window\.RecordingFixture\.ATakeKilledMidwayIsOfferedAtTheNextStart'
 # A test that fails once runs once more, and fails the pass only if it fails
 # again: GLib's locks are futexes the tool cannot see, so GObject's first
 # type registrations inside FluidSynth's soundfont load (the opening thread)
