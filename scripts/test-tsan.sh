@@ -50,7 +50,10 @@ heard+='|window\.WindowFixture\.(PortStartedAfterStartUpIsListed|AFileStoppedMid
 # intercept, and afterwards the tool no longer sees the window thread's locks:
 # it reports a race between two accesses both under the inputs' job lock
 # (MidiInputs::Post and Run), in this test only, every run.
-heard+='|window\.RecordingFixture\.ATakeKilledMidwayIsOfferedAtTheNextStart'
+# And the take at its limit: three million sends, in which GLib's own threads
+# (futex locks the tool cannot see, frames without symbols) are reported
+# racing with each other in libglib on every run, no frame of ours on either side.
+heard+='|window\.RecordingFixture\.(ATakeKilledMidwayIsOfferedAtTheNextStart|ATakeAtTheLimitStopsWithOneBoxAndIsSavedAndPlayedBack)'
 # A test that fails once runs once more, and fails the pass only if it fails
 # again: GLib's locks are futexes the tool cannot see, so GObject's first
 # type registrations inside FluidSynth's soundfont load (the opening thread)
