@@ -47,7 +47,7 @@ void Render(float* out, int frames) {
 }
 
 int Pulse() {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, Rate, 2};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, Rate, 2};
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = 4 * Period * 8;
@@ -55,7 +55,7 @@ int Pulse() {
     attr.minreq = Period * 8;
     attr.fragsize = static_cast<std::uint32_t>(-1);
     int error = 0;
-    pa_simple* s = pa_simple_new(nullptr, "tone-client", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, &attr, &error);
+    pa_simple* s = pa_simple_new(nullptr, "tone-client", PA_STREAM_PLAYBACK, nullptr, "tone", &format, nullptr, &attr, &error);
     if (!s) {
         std::fprintf(stderr, "pulse: %s\n", pa_strerror(error));
         return 1;
