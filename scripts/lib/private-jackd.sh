@@ -16,5 +16,11 @@ case "$3" in
   no-realtime) scheduling="-r" ;; # -r before -d; after -d it is the sample rate
   *) echo "private-jackd.sh: realtime or no-realtime, not '$3'" >&2; exit 2 ;;
 esac
+
+# Servers killed outright keep their entries in JACK's registry, which holds
+# eight: free those of servers that are gone, so that such kills (a crash, a
+# fault test, a run cut short) never keep the next server from starting.
+python3 "$(dirname "$0")/free-gone-jack-servers.py" || true
+
 # shellcheck disable=SC2086 # $scheduling is one flag or none
 exec jackd -n "$name" $scheduling -t 5000 -d dummy -r 48000 -p "$period"
