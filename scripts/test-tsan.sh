@@ -14,7 +14,7 @@ source "$root/scripts/lib/sanitizer-env.sh"
 use_thread_sanitizer
 export JACK_NO_START_SERVER=1
 
-cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONWICK_SANITIZE_THREAD=ON \
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONWICK_LINE_TABLES_ONLY=ON -DTONWICK_SANITIZE_THREAD=ON \
   -DTONWICK_PROGRAM_ONLY=OFF -DTONWICK_BENCHMARKS=OFF
 cmake --build "$dir" --parallel "$(nproc)" --target clock_tests performance_tests midi_out_tests \
   midifile_tests midifile_sound_tests recording_tests synth_tests midi_linux_tests \

@@ -50,7 +50,7 @@ if [[ -n "$qt_prefix" ]]; then
 else
   qt_options=(-DTONWICK_MINGW_QT_PREFIX= -DTONWICK_WINDOW=OFF)
 fi
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONWICK_LINE_TABLES_ONLY=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTONWICK_MINGW_FLUIDSYNTH_PREFIX="$fluidsynth" \
   "${qt_options[@]}"
 echo "$mode" >"$build/configured-for"
