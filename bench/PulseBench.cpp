@@ -15,6 +15,7 @@
 #include "BenchDisplay.h"
 #include "BenchProcess.h"
 #include "MonitorOnsets.h"
+#include "PrivateServer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,16 +33,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Ask(const std::string& command) {
-    std::string answer;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return answer;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) answer += buffer;
-    pclose(pipe);
-    return answer;
-}
 
 // The first sink input's "NAME: 1234 usec" in pactl's listing, ms.
 double StreamFigure(const std::string& listing, const char* name) {
@@ -138,16 +129,16 @@ int main(int argc, char* argv[]) {
         window = x->WaitForMap(20, mapped);
     }
     bool streaming = false;
-    while (!(streaming = !Ask("pactl list short sink-inputs").empty()) && Now() - started < 20)
+    while (!(streaming = !CommandOutput("pactl list short sink-inputs").empty()) && Now() - started < 20)
         std::this_thread::sleep_for(100ms);
     std::printf("stream_after_start_s %.2f\n", streaming ? Now() - started : -1.0);
     std::this_thread::sleep_for(1200ms); // past the start-up's own work
     PrintCpu("early", client, server, 3.0);
-    const std::string listing = Ask("pactl list sink-inputs");
+    const std::string listing = CommandOutput("pactl list sink-inputs");
     std::printf("buffer_latency_ms %.2f\nsink_latency_ms %.2f\n", StreamFigure(listing, "Buffer Latency: "),
                 StreamFigure(listing, "Sink Latency: "));
     std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, started + 12 - Now())));
-    std::printf("stream_at_12s %d\n", Ask("pactl list short sink-inputs").empty() ? 0 : 1);
+    std::printf("stream_at_12s %d\n", CommandOutput("pactl list short sink-inputs").empty() ? 0 : 1);
     PrintCpu("idle", client, server, 10.0);
 
     if (x && window) {

@@ -1,5 +1,7 @@
 #include "JackServerProcess.h"
 
+#include "PrivateServer.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,13 +26,7 @@ std::string UniqueName(const char* prefix) {
 // libjack's shared state under them, and closing them then crashes. The
 // program never does that (nothing in it waits for a server to start).
 bool AcceptsClients(const std::string& serverName) {
-    const std::string command = "jack_wait -c -s '" + serverName + "' 2>/dev/null";
-    FILE* answer = popen(command.c_str(), "r");
-    if (!answer) return false;
-    char line[64] = {};
-    const bool gotLine = std::fgets(line, sizeof line, answer) != nullptr;
-    pclose(answer);
-    return gotLine && std::string(line) == "running\n";
+    return CommandOutput("jack_wait -c -s '" + serverName + "'") == "running\n";
 }
 
 } // namespace
@@ -50,16 +45,12 @@ bool JackServerProcess::Start(std::string& error) {
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     // Our own clients never start a server of their own.
     setenv("JACK_NO_START_SERVER", "1", 1);
-    const pid_t parent = getpid();
-    pid = fork();
+    pid = ForkDyingWithTheTest(SIGTERM);
     if (pid < 0) {
         error = "fork failed";
         return false;
     }
     if (pid == 0) {
-        // Dies with the test process, even if that crashes.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(1);
         const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (log >= 0) {
             dup2(log, STDOUT_FILENO);
@@ -106,13 +97,7 @@ void JackServerProcess::Stop() {
     pid = -1;
 }
 
-void JackServerProcess::Kill() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-}
+void JackServerProcess::Kill() { KillNow(pid); }
 
 void JackServerProcess::Pause() {
     if (pid > 0) kill(pid, SIGSTOP);

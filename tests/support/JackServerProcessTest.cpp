@@ -4,26 +4,19 @@
 // disturbed by the next one starting beside it.
 
 #include "JackServerProcess.h"
+#include "PrivateServer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
 // Whether a new client can still join the server, asked from a process of
 // its own as JackServerProcess does.
 bool AcceptsClients(const std::string& name) {
-    const std::string command = "JACK_NO_START_SERVER=1 jack_lsp -s '" + name + "' 2>/dev/null";
-    FILE* answer = popen(command.c_str(), "r");
-    if (!answer) return false;
-    std::string ports;
-    char line[256];
-    while (std::fgets(line, sizeof line, answer)) ports += line;
-    return pclose(answer) == 0 && ports.find("system:playback_1") != std::string::npos;
+    return CommandOutput("JACK_NO_START_SERVER=1 jack_lsp -s '" + name + "'").find("system:playback_1") !=
+           std::string::npos;
 }
 
 // JACK's registry holds eight servers and keeps the entry of one killed

@@ -7,19 +7,16 @@
 // pw- tools it runs) at it.
 
 #include "MonitorRecorder.h"
+#include "PrivateServer.h"
 #include "Waiting.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 class PipeWireServer {
 public:
@@ -28,11 +25,8 @@ public:
     static constexpr const char* OtherSinkName = "tonwick_other";
 
     // `name` keeps the directories of tests running at once apart.
-    explicit PipeWireServer(const std::string& name)
-        : directory(std::filesystem::temp_directory_path() /
-                    ("tonwick-" + name + "-" + std::to_string(getpid()))) {
+    explicit PipeWireServer(const std::string& name) : directory(PrivateServerFolder(name)) {
         std::filesystem::create_directories(directory / "pipewire" / "pipewire.conf.d");
-        std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
         std::ofstream(directory / "pipewire" / "pipewire.conf.d" / "null-sink.conf")
             << "context.objects = [\n" << NullSink(SinkName, 2000) << NullSink(OtherSinkName, 1000) << "]\n";
         setenv("PIPEWIRE_RUNTIME_DIR", directory.c_str(), 1);
@@ -54,12 +48,9 @@ public:
     // True once the session manager has made the null sink the default.
     bool Start() {
         std::filesystem::remove(directory / "pipewire-0");
-        const pid_t parent = getpid();
-        pid = fork();
+        pid = ForkDyingWithTheTest(SIGKILL);
         if (pid == 0) {
             setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(1);
             const std::string home = directory.string();
             if (FILE* log = std::fopen((home + "/session.log").c_str(), "w")) dup2(fileno(log), STDERR_FILENO);
             setenv("HOME", home.c_str(), 1);
@@ -76,12 +67,7 @@ public:
     }
 
     // As a crash would: every client sees its connection end.
-    void Kill() {
-        if (pid <= 0) return;
-        kill(-pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
+    void Kill() { KillNow(pid, /*group=*/true); }
 
     // Whether a node of `name` is in the graph.
     static bool HasNode(const std::string& name) {
@@ -123,15 +109,7 @@ public:
     }
 
     // What a command run against the server prints.
-    static std::string Ask(const std::string& command) {
-        std::string answer;
-        FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-        if (!pipe) return answer;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) answer += buffer;
-        pclose(pipe);
-        return answer;
-    }
+    static std::string Ask(const std::string& command) { return CommandOutput(command); }
 
 private:
     static std::string NullSink(const std::string& name, int priority) {

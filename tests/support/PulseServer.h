@@ -4,27 +4,18 @@
 // socket in a directory of its own; PULSE_SERVER points every client of the
 // test process (and the pactl it runs) at it.
 
+#include "PrivateServer.h"
 #include "Waiting.h"
 
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 class PulseServer {
 public:
     // `name` keeps the directories of tests running at once apart.
-    explicit PulseServer(const std::string& name)
-        : directory(std::filesystem::temp_directory_path() /
-                    ("tonwick-" + name + "-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(directory);
+    explicit PulseServer(const std::string& name) : directory(PrivateServerFolder(name)) {
         socket = (directory / "native").string();
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
     }
@@ -43,11 +34,8 @@ public:
 
     bool Start() {
         std::filesystem::remove(socket);
-        const pid_t parent = getpid();
-        pid = fork();
+        pid = ForkDyingWithTheTest(SIGKILL);
         if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(1);
             const std::string home = directory.string();
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
@@ -61,26 +49,13 @@ public:
     }
 
     // As a crash would: the server's clients see their connection end.
-    void Kill() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
+    void Kill() { KillNow(pid); }
 
     // Whether a client is playing a stream into the server.
     bool HasStream() { return !Ask("pactl list short sink-inputs").empty(); }
 
     // What a command run against the server prints.
-    static std::string Ask(const std::string& command) {
-        std::string answer;
-        FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-        if (!pipe) return answer;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) answer += buffer;
-        pclose(pipe);
-        return answer;
-    }
+    static std::string Ask(const std::string& command) { return CommandOutput(command); }
 
 private:
     bool Answers() { return Ask("pactl info").find("Server Name") != std::string::npos; }
