@@ -95,6 +95,9 @@ play_program "$layout"
 # Figures, not checks: a run they could not be taken in says so and goes on.
 song_clock_figure "$layout" alone || echo "  figure not taken: song clock under Wine, alone"
 song_clock_figure "$layout" popup || echo "  figure not taken: song clock under Wine, popup"
+echo "The MIDI file bench under Wine: each file message's error against the file's time, beside Wine's timer floor in the same run"
+QT_QPA_PLATFORM=offscreen timeout 120 wine "$build/bin/midifile_bench.exe" 12 2>/dev/null | sed 's/^/  /' ||
+  echo "  figure not taken: the MIDI file bench under Wine"
 echo "The built-in synthesizer under Wine, heard at a PulseAudio sink's monitor"
 play_synth_under_wine "$build/bin" "$prefix_root"
 echo "Its endpoint gone under it and back: the synthesizer plays again"
