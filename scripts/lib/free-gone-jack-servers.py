@@ -29,6 +29,10 @@ class SemBuf(ctypes.Structure):
     _fields_ = [("sem_num", ctypes.c_ushort), ("sem_op", ctypes.c_short), ("sem_flg", ctypes.c_short)]
 
 
+class TimeSpec(ctypes.Structure):
+    _fields_ = [("tv_sec", ctypes.c_long), ("tv_nsec", ctypes.c_long)]
+
+
 SEM_UNDO = 0x1000
 
 
@@ -71,7 +75,8 @@ def main():
         semaphore = libc.semget(SEMAPHORE_KEY, 0, 0)
         if semaphore < 0:
             return 0  # no process has used JACK since the machine started
-        if libc.semop(semaphore, ctypes.byref(SemBuf(0, -1, SEM_UNDO)), 1) != 0:
+        # libjack holds the lock only for a moment; a start never waits long for it.
+        if libc.semtimedop(semaphore, ctypes.byref(SemBuf(0, -1, SEM_UNDO)), 1, ctypes.byref(TimeSpec(5, 0))) != 0:
             return 0
         try:
             freed = free_gone_servers(registry)
